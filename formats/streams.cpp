@@ -1,0 +1,219 @@
+#include "formats/streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "library/errors.h"
+
+namespace velkaro {
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+    if (count > 0 && Read(buffer, count) != count) throw EInOutError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count > 0 && Write(buffer, count) != count) throw EInOutError("Stream write error");
+}
+
+// ---------------------------------------------------------------------------------------
+// TMemoryStream
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    const int64_t available = Size() - position_;
+    if (count <= 0 || available <= 0) return 0;
+    const int64_t n = std::min(count, available);
+    std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+    position_ += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0 || position_ < 0) return 0;
+    const int64_t end = position_ + count;
+    if (end > Size()) {
+        // Grow geometrically so repeated small writes stay linear.
+        if (static_cast<size_t>(end) > data_.capacity())
+            data_.reserve(std::max<size_t>(static_cast<size_t>(end), data_.capacity() * 2));
+        data_.resize(static_cast<size_t>(end));
+    }
+    std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+    position_ = end;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    switch (origin) {
+        case TSeekOrigin::soBeginning:
+            position_ = offset;
+            break;
+        case TSeekOrigin::soCurrent:
+            position_ += offset;
+            break;
+        case TSeekOrigin::soEnd:
+            position_ = Size() + offset;
+            break;
+    }
+    return position_;
+}
+
+void TMemoryStream::Clear() {
+    data_.clear();
+    position_ = 0;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+    data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    position_ = std::min(position_, Size());
+}
+
+void TMemoryStream::SaveToFile(const std::string& fileName) const {
+    TFileStream file(fileName, TFileMode::fmCreate);
+    file.WriteBuffer(data_.data(), static_cast<int64_t>(data_.size()));
+}
+
+// ---------------------------------------------------------------------------------------
+// TFileStream
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case TFileMode::fmOpenRead:
+            flags |= O_RDONLY;
+            break;
+        case TFileMode::fmCreate:
+            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            break;
+        case TFileMode::fmOpenReadWrite:
+            flags |= O_RDWR;
+            break;
+    }
+    fd_ = ::open(fileName.c_str(), flags, 0644);
+    if (fd_ >= 0 && mode == TFileMode::fmOpenRead) {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            errno = EISDIR;
+        }
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        std::error_code ec;
+        std::string expanded = std::filesystem::absolute(fileName, ec).lexically_normal().string();
+        if (ec) expanded = fileName;
+        throw EInOutError("Cannot open file \"" + expanded + "\". " + std::strerror(error));
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    int64_t done = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(fd_, out + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    int64_t done = 0;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(fd_, in + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
+    const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    return result < 0 ? Position() : static_cast<int64_t>(result);
+}
+
+int64_t TFileStream::Size() {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// TIEBufferedReadStream
+
+TIEBufferedReadStream::TIEBufferedReadStream(TStream& source, int32_t bufferSize, bool relative)
+    : source_(source), buffer_(static_cast<size_t>(std::max(bufferSize, 1))) {
+    position_ = source_.Position();
+    origin_ = relative ? position_ : 0;
+    size_ = source_.Size();
+    Fill();
+}
+
+void TIEBufferedReadStream::Fill() {
+    bufferStart_ = position_;
+    bufferLength_ = 0;
+    if (position_ < 0 || position_ >= size_) return;
+    source_.Seek(position_, TSeekOrigin::soBeginning);
+    bufferLength_ = source_.Read(buffer_.data(), static_cast<int64_t>(buffer_.size()));
+}
+
+int64_t TIEBufferedReadStream::Read(void* buffer, int64_t count) {
+    if (position_ < 0) return 0;
+    count = std::min(count, size_ - position_);
+    if (count <= 0) return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        int64_t offset = position_ - bufferStart_;
+        if (offset < 0 || offset >= bufferLength_) {
+            Fill();
+            offset = 0;
+            if (bufferLength_ == 0) break;  // the source delivered less than it claimed
+        }
+        const int64_t n = std::min(count - done, bufferLength_ - offset);
+        std::memcpy(out + done, buffer_.data() + offset, static_cast<size_t>(n));
+        done += n;
+        position_ += n;
+    }
+    return done;
+}
+
+int64_t TIEBufferedReadStream::Write(const void*, int64_t) {
+    throw EStreamError("TIEBufferedReadStream cannot write!");
+}
+
+int64_t TIEBufferedReadStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t target = position_;
+    switch (origin) {
+        case TSeekOrigin::soBeginning:
+            target = origin_ + offset;
+            break;
+        case TSeekOrigin::soCurrent:
+            target = position_ + offset;
+            break;
+        case TSeekOrigin::soEnd:
+            target = size_ - offset;
+            break;
+    }
+    if (target != position_) {
+        position_ = target;
+        Fill();
+    }
+    return position_ - origin_;
+}
+
+}  // namespace velkaro
