@@ -1,0 +1,56 @@
+#include "tools/velkaro/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace velkaro::cli {
+
+namespace {
+
+FileOutcome Convert(const PlannedFile& file, const BatchSettings& settings) {
+    FileOutcome outcome;
+    outcome.file = file;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file.source, ec);
+    outcome.inputBytes = ec ? 0 : static_cast<int64_t>(size);
+    if (!file.clashWith.empty()) return outcome;
+
+    ResizeRequest request;
+    request.sourcePath = file.source;
+    request.saveFolder = settings.outputFolder;
+    request.maxWidth = settings.width;
+    request.maxHeight = settings.height;
+    request.sharpenFactor = settings.sharpen;
+    request.desiredKB = settings.kb;
+    const auto start = std::chrono::steady_clock::now();
+    outcome.result = Resize(request);
+    outcome.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return outcome;
+}
+
+}  // namespace
+
+std::vector<FileOutcome> RunBatch(const std::vector<PlannedFile>& plan,
+                                  const BatchSettings& settings,
+                                  const std::function<void(const FileOutcome&)>& done) {
+    std::vector<FileOutcome> outcomes(plan.size());
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i = next++; i < plan.size(); i = next++) {
+            outcomes[i] = Convert(plan[i], settings);
+            done(outcomes[i]);
+        }
+    };
+    const size_t threads = std::min<size_t>(std::max(settings.jobs, 1), plan.size());
+    std::vector<std::jthread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();  // the calling thread works too
+    pool.clear();
+    return outcomes;
+}
+
+}  // namespace velkaro::cli

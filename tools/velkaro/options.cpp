@@ -1,0 +1,154 @@
+#include "tools/velkaro/options.h"
+
+#include <charconv>
+#include <thread>
+
+namespace velkaro::cli {
+
+const char* const kResizeHelp =
+    "usage: velkaro resize [options] PATH...\n"
+    "\n"
+    "Converts every picture named, and every picture inside named folders, into a JPEG copy\n"
+    "in the output folder that fits the box and lands near the target size. The copy keeps\n"
+    "the source's file name with the extension .jpg; JPEG sources keep their metadata.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output DIR   folder that receives the copies (created when missing; required;\n"
+    "                     must not be the folder of a source)\n"
+    "  --width N          box width in pixels, 100..2000 (default 500)\n"
+    "  --height N         box height in pixels, 100..2000 (default 500)\n"
+    "  --box WxH          both at once, for example --box 1000x1000\n"
+    "  --sharpen N        sharpening intensity 0..20, 0 = none (default 4)\n"
+    "  --kb N             target size in units of 1000 bytes, 5..500 (default 50)\n"
+    "  -r, --recursive    also convert pictures in subfolders of named folders\n"
+    "  -j, --jobs N       pictures converted at once (default: one per processor core)\n"
+    "  --report FILE      write one record per picture; FILE.csv gives CSV, FILE.jsonl\n"
+    "                     (or .json) gives JSON Lines\n"
+    "  -q, --quiet        print only errors and the summary\n"
+    "  -v, --verbose      print the qualities tried for each picture\n"
+    "  -h, --help         show this help\n"
+    "\n"
+    "Values outside a range are brought into it, as the library does. Inside folders only\n"
+    "files with a picture extension the library reads are taken; files named directly are\n"
+    "always tried. Two sources that would give the same output name are reported as a clash\n"
+    "and the second is not converted.\n"
+    "\n"
+    "exit status: 0 every picture was written, 1 some failed, 2 usage error\n";
+
+namespace {
+
+bool ParseInt(const std::string& text, int32_t& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool ParseBox(const std::string& text, int32_t& width, int32_t& height) {
+    const auto x = text.find_first_of("xX");
+    return x != std::string::npos && ParseInt(text.substr(0, x), width) &&
+           ParseInt(text.substr(x + 1), height);
+}
+
+}  // namespace
+
+std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& args,
+                                                std::string& error) {
+    ResizeOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // Options that take a value accept it as the next argument or after "=".
+        std::string name = arg, inlineValue;
+        bool hasInline = false;
+        if (arg.rfind("--", 0) == 0) {
+            const auto eq = arg.find('=');
+            if (eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+                hasInline = true;
+            }
+        }
+        auto value = [&](std::string& out) {
+            if (hasInline) {
+                out = inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto number = [&](int32_t& out) {
+            std::string text;
+            if (!value(text)) return false;
+            if (!ParseInt(text, out)) {
+                error = "option " + name + " needs a whole number, not \"" + text + "\"";
+                return false;
+            }
+            return true;
+        };
+
+        if (name == "-o" || name == "--output") {
+            if (!value(options.outputFolder)) return std::nullopt;
+        } else if (name == "--width") {
+            if (!number(options.width)) return std::nullopt;
+        } else if (name == "--height") {
+            if (!number(options.height)) return std::nullopt;
+        } else if (name == "--box") {
+            std::string text;
+            if (!value(text)) return std::nullopt;
+            if (!ParseBox(text, options.width, options.height)) {
+                error =
+                    "option --box needs WIDTHxHEIGHT, for example 1000x1000, not \"" + text + "\"";
+                return std::nullopt;
+            }
+        } else if (name == "--sharpen") {
+            if (!number(options.sharpen)) return std::nullopt;
+        } else if (name == "--kb") {
+            if (!number(options.kb)) return std::nullopt;
+        } else if (name == "-j" || name == "--jobs") {
+            int32_t jobs = 0;
+            if (!number(jobs)) return std::nullopt;
+            if (jobs < 1) {
+                error = "option " + name + " needs at least 1";
+                return std::nullopt;
+            }
+            options.jobs = jobs;
+        } else if (name == "--report") {
+            if (!value(options.reportPath)) return std::nullopt;
+        } else if (name == "-r" || name == "--recursive") {
+            options.recursive = true;
+        } else if (name == "-q" || name == "--quiet") {
+            options.quiet = true;
+        } else if (name == "-v" || name == "--verbose") {
+            options.verbose = true;
+        } else if (name == "--") {
+            options.paths.insert(options.paths.end(), args.begin() + static_cast<long>(i) + 1,
+                                 args.end());
+            break;
+        } else if (name.size() > 1 && name[0] == '-') {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        } else {
+            options.paths.push_back(arg);
+        }
+    }
+    if (options.paths.empty()) {
+        error = "no pictures or folders named";
+        return std::nullopt;
+    }
+    if (options.outputFolder.empty()) {
+        error = "no output folder: give one with -o DIR";
+        return std::nullopt;
+    }
+    if (options.quiet && options.verbose) {
+        error = "--quiet and --verbose exclude each other";
+        return std::nullopt;
+    }
+    if (options.jobs == 0)
+        options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return options;
+}
+
+}  // namespace velkaro::cli

@@ -1,0 +1,117 @@
+#include "tools/velkaro/progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "tools/velkaro/text.h"
+
+namespace velkaro::cli {
+
+BatchSummary BatchSummary::From(const std::vector<FileOutcome>& outcomes, double seconds) {
+    BatchSummary summary;
+    summary.total = static_cast<int>(outcomes.size());
+    summary.seconds = seconds;
+    std::map<std::string, int> failures;
+    double distanceSum = 0;
+    for (const FileOutcome& outcome : outcomes) {
+        summary.inputBytes += outcome.inputBytes;
+        if (!outcome.Written()) {
+            ++failures[OutcomeKind(outcome)];
+            continue;
+        }
+        ++summary.written;
+        summary.outputBytes += outcome.result.outputBytes;
+        const double target = static_cast<double>(outcome.TargetBytes());
+        const double distance =
+            std::abs(static_cast<double>(outcome.result.outputBytes) - target) / target * 100;
+        distanceSum += distance;
+        if (distance >= summary.worstDistancePercent) {
+            summary.worstDistancePercent = distance;
+            summary.worstFile = outcome.file.source;
+        }
+    }
+    if (summary.written) summary.meanDistancePercent = distanceSum / summary.written;
+    summary.failures.assign(failures.begin(), failures.end());
+    return summary;
+}
+
+std::string BatchSummary::Format() const {
+    char line[512];
+    const double rate = seconds > 0 ? total / seconds : 0;
+    std::snprintf(line, sizeof line,
+                  "%d picture%s in %.1f s (%.2f per second): %d written, %d failed\n", total,
+                  total == 1 ? "" : "s", seconds, rate, written, total - written);
+    std::string text = line;
+    for (const auto& [what, count] : failures)
+        text += "  " + std::to_string(count) + " × " + what + "\n";
+    text += "  input " + HumanBytes(inputBytes) + ", output " + HumanBytes(outputBytes);
+    if (written) {
+        std::snprintf(line, sizeof line,
+                      "; distance to the target size: mean %.1f %%, worst %.1f %% (%s)",
+                      meanDistancePercent, worstDistancePercent, worstFile.c_str());
+        text += line;
+    }
+    return text + "\n";
+}
+
+ProgressDisplay::ProgressDisplay(int total, Verbosity verbosity, bool terminal, FILE* out,
+                                 FILE* err)
+    : total_(total), verbosity_(verbosity), terminal_(terminal), out_(out), err_(err) {}
+
+std::string ProgressDisplay::StatusLine() const {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double rate = elapsed > 0 ? done_ / elapsed : 0;
+    const double left = rate > 0 ? (total_ - done_) / rate : 0;
+    char line[160];
+    std::snprintf(line, sizeof line, "[%d/%d] %.1f pictures/s, elapsed %s, left ~%s", done_, total_,
+                  rate, HumanDuration(elapsed).c_str(), HumanDuration(left).c_str());
+    return line;
+}
+
+void ProgressDisplay::ClearStatusLine() {
+    if (statusShown_) {
+        std::fputs("\r\033[K", err_);
+        statusShown_ = false;
+    }
+}
+
+void ProgressDisplay::FileDone(const FileOutcome& outcome, const std::string& outputPath) {
+    std::lock_guard lock(mutex_);
+    ++done_;
+    const ResizeResult& r = outcome.result;
+    std::string line;
+    if (outcome.Written()) {
+        if (verbosity_ != Verbosity::kQuiet && (!terminal_ || verbosity_ == Verbosity::kVerbose)) {
+            char text[256];
+            std::snprintf(text, sizeof text, "%dx%d, %s, quality %d", r.outputWidth, r.outputHeight,
+                          HumanBytes(r.outputBytes).c_str(), r.finalQuality);
+            line = outcome.file.source + " -> " + outputPath + " (" + text;
+            if (verbosity_ == Verbosity::kVerbose)
+                line += ", qualities tried " + JoinNumbers(r.qualitiesTried, " ");
+            line += ")\n";
+        }
+    }
+    ClearStatusLine();
+    if (!outcome.Written())
+        std::fprintf(err_, "velkaro: %s: %s\n", outcome.file.source.c_str(),
+                     DescribeOutcome(outcome).c_str());
+    else if (!line.empty())
+        std::fputs(line.c_str(), out_);
+    if (terminal_ && verbosity_ != Verbosity::kQuiet) {
+        std::fputs(StatusLine().c_str(), err_);
+        statusShown_ = true;
+    }
+    std::fflush(out_);
+    std::fflush(err_);
+}
+
+void ProgressDisplay::Finish() {
+    std::lock_guard lock(mutex_);
+    ClearStatusLine();
+    std::fflush(err_);
+}
+
+}  // namespace velkaro::cli

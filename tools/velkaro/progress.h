@@ -1,0 +1,56 @@
+// Progress and summary output of a batch.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/velkaro/outcome.h"
+
+namespace velkaro::cli {
+
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// Totals of a finished batch.
+struct BatchSummary {
+    int total = 0;
+    int written = 0;
+    std::vector<std::pair<std::string, int>> failures;  // description, count
+    int64_t inputBytes = 0;
+    int64_t outputBytes = 0;
+    double meanDistancePercent = 0;  // |output − target| / target over written files
+    double worstDistancePercent = 0;
+    std::string worstFile;
+    double seconds = 0;
+
+    static BatchSummary From(const std::vector<FileOutcome>& outcomes, double seconds);
+    std::string Format() const;
+};
+
+// On a terminal: one line rewritten in place with done/total, rate, elapsed and time left.
+// Otherwise: one line per picture. Errors always get a line of their own (on stderr).
+// Thread-safe: workers report from several threads.
+class ProgressDisplay {
+  public:
+    ProgressDisplay(int total, Verbosity verbosity, bool terminal, FILE* out, FILE* err);
+    void FileDone(const FileOutcome& outcome, const std::string& outputPath);
+    void Finish();  // clears the status line
+
+  private:
+    std::string StatusLine() const;
+    void ClearStatusLine();
+
+    std::mutex mutex_;
+    const int total_;
+    int done_ = 0;
+    const Verbosity verbosity_;
+    const bool terminal_;
+    FILE* const out_;
+    FILE* const err_;
+    bool statusShown_ = false;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace velkaro::cli

@@ -1,0 +1,54 @@
+#include "tools/velkaro/report.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "tools/velkaro/text.h"
+
+namespace velkaro::cli {
+
+namespace {
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           strcasecmp(text.c_str() + text.size() - suffix.size(), suffix.c_str()) == 0;
+}
+
+}  // namespace
+
+ReportWriter::ReportWriter(const std::string& path)
+    : out_(path, std::ios::out | std::ios::trunc), csv_(EndsWithIgnoringCase(path, ".csv")) {
+    if (!out_)
+        throw std::runtime_error("cannot create the report " + path + ": " + std::strerror(errno));
+    if (csv_)
+        out_ << "source,output,code,output_bytes,target_bytes,final_quality,qualities_tried,"
+                "width,height,milliseconds,message\n";
+}
+
+void ReportWriter::Write(const FileOutcome& outcome, const std::string& outputPath) {
+    const ResizeResult& r = outcome.result;
+    const std::string output = outcome.Written() ? outputPath : "";
+    const long long ms = static_cast<long long>(outcome.milliseconds + 0.5);
+    // A clashing source never reached the library, so it has no result code.
+    const bool ran = outcome.file.clashWith.empty();
+    const std::string code = ran ? std::to_string(r.code) : "";
+    const std::string message = DescribeOutcome(outcome);
+    if (csv_) {
+        out_ << CsvField(outcome.file.source) << ',' << CsvField(output) << ',' << code << ','
+             << r.outputBytes << ',' << outcome.TargetBytes() << ',' << r.finalQuality << ','
+             << JoinNumbers(r.qualitiesTried, " ") << ',' << r.outputWidth << ',' << r.outputHeight
+             << ',' << ms << ',' << CsvField(message) << '\n';
+    } else {
+        out_ << "{\"source\":" << JsonString(outcome.file.source)
+             << ",\"output\":" << JsonString(output) << ",\"code\":" << (ran ? code : "null")
+             << ",\"output_bytes\":" << r.outputBytes
+             << ",\"target_bytes\":" << outcome.TargetBytes()
+             << ",\"final_quality\":" << r.finalQuality << ",\"qualities_tried\":["
+             << JoinNumbers(r.qualitiesTried, ",") << "],\"width\":" << r.outputWidth
+             << ",\"height\":" << r.outputHeight << ",\"milliseconds\":" << ms
+             << ",\"message\":" << JsonString(message) << "}\n";
+    }
+    out_.flush();
+}
+
+}  // namespace velkaro::cli

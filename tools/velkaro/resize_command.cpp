@@ -1,0 +1,82 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "tools/velkaro/batch.h"
+#include "tools/velkaro/commands.h"
+#include "tools/velkaro/options.h"
+#include "tools/velkaro/progress.h"
+#include "tools/velkaro/report.h"
+
+namespace velkaro::cli {
+
+int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
+    for (const std::string& arg : args) {
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kResizeHelp, out);
+            return 0;
+        }
+        if (arg == "--") break;
+    }
+    std::string error;
+    const auto options = ParseResizeOptions(args, error);
+    if (!options) {
+        std::fprintf(err, "velkaro resize: %s\nTry 'velkaro resize --help'.\n", error.c_str());
+        return 2;
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(options->outputFolder, ec);
+    if (ec) {
+        std::fprintf(err, "velkaro resize: cannot create the output folder %s: %s\n",
+                     options->outputFolder.c_str(), ec.message().c_str());
+        return 1;
+    }
+    std::unique_ptr<ReportWriter> report;
+    if (!options->reportPath.empty()) {
+        try {
+            report = std::make_unique<ReportWriter>(options->reportPath);
+        } catch (const std::exception& e) {
+            std::fprintf(err, "velkaro resize: %s\n", e.what());
+            return 2;
+        }
+    }
+
+    const std::vector<PlannedFile> plan = MakePlan(options->paths, options->recursive);
+    if (plan.empty()) {
+        std::fputs("velkaro resize: no pictures found in the folders named\n", err);
+        return 1;
+    }
+
+    const Verbosity verbosity = options->quiet     ? Verbosity::kQuiet
+                                : options->verbose ? Verbosity::kVerbose
+                                                   : Verbosity::kNormal;
+    ProgressDisplay progress(static_cast<int>(plan.size()), verbosity, isatty(fileno(err)) != 0,
+                             out, err);
+    const BatchSettings settings{options->outputFolder, options->width, options->height,
+                                 options->sharpen,      options->kb,    options->jobs};
+    std::mutex reportMutex;
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcomes = RunBatch(plan, settings, [&](const FileOutcome& outcome) {
+        const std::string outputPath =
+            outcome.result.outputPath.empty() ? outcome.file.outputName : outcome.result.outputPath;
+        progress.FileDone(outcome, outputPath);
+        if (report) {
+            std::lock_guard lock(reportMutex);
+            report->Write(outcome, outputPath);
+        }
+    });
+    progress.Finish();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const BatchSummary summary = BatchSummary::From(outcomes, seconds);
+    std::fputs(summary.Format().c_str(), out);
+    return summary.written == summary.total ? 0 : 1;
+}
+
+}  // namespace velkaro::cli
