@@ -168,5 +168,19 @@ TEST(MarkerList, SortPutsSegmentsInWritingOrder) {
     EXPECT_EQ(order, expected);
 }
 
+TEST(MarkerList, SortKeepsEqualEntriesInTheirOrder) {
+    // Enough entries for the sort to leave its small-range path.
+    TIEMarkerList list;
+    for (int i = 0; i < 40; ++i) {
+        list.AddMarker(i % 2 == 0 ? kMarkerCOM : kMarkerAPP15, Bytes(std::to_string(i)));
+    }
+    list.SortMarkers();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const int expected = i < 20 ? 2 * i + 1 : 2 * (i - 20);
+        const auto data = list.MarkerData(i);
+        EXPECT_EQ(std::string(data.begin(), data.end()), std::to_string(expected));
+    }
+}
+
 }  // namespace
 }  // namespace velkaro
