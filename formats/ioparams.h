@@ -227,6 +227,12 @@ class TIOParamsVals : public TIOParamsFields {
     int32_t DpiY() const { return guarded_.dpiY; }
     void SetDpiX(int32_t dpi);
     void SetDpiY(int32_t dpi);
+    // Plain store of both resolutions: no EXIF field changes and the owner is not told
+    // (for callers that adjust the record after the document already holds its values).
+    void StoreDpi(int32_t dpiX, int32_t dpiY) {
+        guarded_.dpiX = dpiX;
+        guarded_.dpiY = dpiY;
+    }
     double ExifXResolution() const { return guarded_.exifXResolution; }
     double ExifYResolution() const { return guarded_.exifYResolution; }
     void SetExifXResolution(double dpi);
