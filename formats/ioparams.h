@@ -214,9 +214,9 @@ class TIOParamsVals : public TIOParamsFields {
     // apart), EXIF orientation and resolutions 0, and the first EXIF APP1 marker deleted.
     void ClearExif();
     // Copies every field of `other`; owned blocks are copied, not shared. Profiles and
-    // annotations follow the source (copied when present, freed when absent); the thumbnail
-    // is copied when the source has one, otherwise this record keeps its own. The owner is
-    // not copied and hears of the new resolution.
+    // annotations follow the source (copied when present, freed when absent), and so does
+    // the thumbnail: a thumbnail of this record's earlier picture never outlives the copy.
+    // The owner is not copied and hears of the new resolution.
     void Assign(const TIOParamsVals& other);
 
     // Resolution. SetDpiX stores the value in DpiX and, as a double, in ExifXResolution, and
