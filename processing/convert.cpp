@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "processing/convert_rows.h"
 #include "processing/quantizer.h"
@@ -10,6 +11,50 @@
 namespace velkaro {
 
 namespace {
+
+// Hands out every row of a buffer as B,G,R pixels, whatever its format. A row stays valid
+// until the next call (an ie24RGB source is handed out in place, unconverted).
+class TBgrRowReader {
+  public:
+    explicit TBgrRowReader(TIEBitmap& source);
+    const uint8_t* Row(int y);
+
+  private:
+    TIEBitmap& source_;
+    TIEPixelFormat format_;
+    TRowKernel toBgr_ = nullptr;
+    std::array<TRGB, 256> palette_{};
+    std::vector<uint8_t> scratch_;
+};
+
+TBgrRowReader::TBgrRowReader(TIEBitmap& source) : source_(source), format_(source.PixelFormat()) {
+    if (format_ == ie24RGB) return;
+    scratch_.resize(static_cast<size_t>(source.Width()) * 3);
+    if (format_ == ie8p) {
+        const int entries = std::min(source.PaletteLength(), 256);
+        for (int i = 0; i < entries; ++i) palette_[i] = source.GetPaletteColor(i);
+    } else {
+        toBgr_ = DirectRowKernel(format_, ie24RGB);
+    }
+}
+
+const uint8_t* TBgrRowReader::Row(int y) {
+    const uint8_t* row = source_.ScanRow(y);
+    if (format_ == ie24RGB) return row;
+    const int32_t width = source_.Width();
+    if (format_ == ie8p) {
+        uint8_t* out = scratch_.data();
+        for (int32_t x = 0; x < width; ++x, out += 3) {
+            const TRGB& c = palette_[row[x]];
+            out[0] = c.b;
+            out[1] = c.g;
+            out[2] = c.r;
+        }
+    } else if (toBgr_) {
+        toBgr_(row, scratch_.data(), width);
+    }
+    return scratch_.data();
+}
 
 // Sets a buffer's row access for the length of a conversion and puts the old value back.
 class AccessScope {

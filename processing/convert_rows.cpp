@@ -1,8 +1,10 @@
 #include "processing/convert_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "processing/cielab.h"
 #include "processing/colorrow.h"
@@ -236,35 +238,6 @@ const KernelTable kKernels = MakeKernelTable();
 TRowKernel DirectRowKernel(TIEPixelFormat from, TIEPixelFormat to) {
     if (from >= kFormats || to >= kFormats) return nullptr;
     return kKernels[from][to];
-}
-
-TBgrRowReader::TBgrRowReader(TIEBitmap& source) : source_(source), format_(source.PixelFormat()) {
-    if (format_ == ie24RGB) return;
-    scratch_.resize(static_cast<size_t>(source.Width()) * 3);
-    if (format_ == ie8p) {
-        const int entries = std::min(source.PaletteLength(), 256);
-        for (int i = 0; i < entries; ++i) palette_[i] = source.GetPaletteColor(i);
-    } else {
-        toBgr_ = DirectRowKernel(format_, ie24RGB);
-    }
-}
-
-const uint8_t* TBgrRowReader::Row(int y) {
-    const uint8_t* row = source_.ScanRow(y);
-    if (format_ == ie24RGB) return row;
-    const int32_t width = source_.Width();
-    if (format_ == ie8p) {
-        uint8_t* out = scratch_.data();
-        for (int32_t x = 0; x < width; ++x, out += 3) {
-            const TRGB& c = palette_[row[x]];
-            out[0] = c.b;
-            out[1] = c.g;
-            out[2] = c.r;
-        }
-    } else if (toBgr_) {
-        toBgr_(row, scratch_.data(), width);
-    }
-    return scratch_.data();
 }
 
 bool ConvertRow(TIEPixelFormat sourceFormat, const uint8_t* source, TIEPixelFormat targetFormat,
