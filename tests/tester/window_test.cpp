@@ -1,0 +1,6 @@
+#include <QTest>
+class X : public QObject {
+    Q_OBJECT
+};
+QTEST_MAIN(X)
+#include "window_test.moc"
