@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <algorithm>
 #include <filesystem>
 
 #include "include/velkaro.h"
@@ -15,6 +16,8 @@ namespace velkaro {
 namespace {
 
 constexpr const char* kTesterVersion = "1.1";
+constexpr QPoint kDesignedPosition(377, 267);
+constexpr QSize kDesignedOuterSize(521, 327);  // frame included
 const QString kConfigSection = QStringLiteral("Config");
 const QString kInitDirKey = QStringLiteral("InitDir");
 
@@ -41,6 +44,29 @@ void SetUpButton(QPushButton& button, const char* name, const QString& text,
     button.setGeometry(geometry);
 }
 
+const QString kLabelTexts[] = {QStringLiteral("Maximum pixel width"),
+                               QStringLiteral("Maximum pixel height"),
+                               QStringLiteral("Desired file size (KB)"),
+                               QStringLiteral("Result code"),
+                               QStringLiteral("Save folder"),
+                               QStringLiteral("Original file path"),
+                               QStringLiteral("Sharpening factor")};
+constexpr int kLabelColumnRoom = 110;  // from the labels' left edge to the fields, less a gap
+
+// The platform's font at the designed 8 points, a little smaller where that font is wider
+// than the design's and its labels would run under the fields beside them.
+QFont FittedFont(QFont font) {
+    for (qreal points = 8.0; points > 6.0; points -= 0.5) {
+        font.setPointSizeF(points);
+        const QFontMetrics metrics(font);
+        if (std::all_of(std::begin(kLabelTexts), std::end(kLabelTexts), [&](const QString& text) {
+                return metrics.horizontalAdvance(text) <= kLabelColumnRoom;
+            }))
+            break;
+    }
+    return font;
+}
+
 // Where the save folder and the open dialog start before anything was chosen.
 QString DesignedFolder() {
     return QDir::homePath();
@@ -64,18 +90,19 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velkaro DLL Tester"));
     setWindowFlags(Qt::Window);
-    move(377, 267);
-    resize(521, 327);
+    setFont(FittedFont(font()));
+    move(kDesignedPosition);  // the frame's corner
+    resize(kDesignedOuterSize);
 
-    SetUpLabel(Label1, "Label1", QStringLiteral("Maximum pixel width"), 15, 17);
-    SetUpLabel(Label2, "Label2", QStringLiteral("Maximum pixel height"), 15, 49);
-    SetUpLabel(Label3, "Label3", QStringLiteral("Desired file size (KB)"), 15, 113);
-    SetUpLabel(Label4, "Label4", QStringLiteral("Result code"), 15, 265);
+    SetUpLabel(Label1, "Label1", kLabelTexts[0], 15, 17);
+    SetUpLabel(Label2, "Label2", kLabelTexts[1], 15, 49);
+    SetUpLabel(Label3, "Label3", kLabelTexts[2], 15, 113);
+    SetUpLabel(Label4, "Label4", kLabelTexts[3], 15, 265);
     SetUpLabel(lResult, "lResult", QStringLiteral("???"), 127, 265);
-    SetUpLabel(Label5, "Label5", QStringLiteral("Save folder"), 15, 145);
-    SetUpLabel(Label6, "Label6", QStringLiteral("Original file path"), 15, 241);
+    SetUpLabel(Label5, "Label5", kLabelTexts[4], 15, 145);
+    SetUpLabel(Label6, "Label6", kLabelTexts[5], 15, 241);
     SetUpLabel(lFilename, "lFilename", QStringLiteral("???"), 127, 241);
-    SetUpLabel(Label7, "Label7", QStringLiteral("Sharpening factor"), 15, 81);
+    SetUpLabel(Label7, "Label7", kLabelTexts[6], 15, 81);
 
     SetUpButton(Button1, "Button1", QStringLiteral("&Resize Images"), QRect(128, 204, 89, 25));
     Button1.setDefault(true);
@@ -191,6 +218,14 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     // Escape does not close the window: it has no cancel button.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return;
     QDialog::keyPressEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (outerSizeApplied_) return;
+    outerSizeApplied_ = true;
+    // The designed size includes the frame, whose size is known once the window is shown.
+    resize(kDesignedOuterSize - (frameGeometry().size() - size()));
 }
 
 void TForm1::SetResultText(const QString& text) {

@@ -59,12 +59,15 @@ class TForm1 : public QDialog {
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void FormCreate();
     void FormDestroy();
     void SetResultText(const QString& text);
     void SetFilenameText(const QString& text);
+
+    bool outerSizeApplied_ = false;
 };
 
 // The folder of a chosen file as the open dialog should start in next time: /pics/a.jpg
