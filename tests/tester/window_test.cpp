@@ -275,7 +275,7 @@ class WindowTest : public QObject {
 
     void cancellingWritesNothing() {
         ScriptedForm form;
-        form.chosenFiles = QStringList();  // confirmed without a file: the same as cancelling
+        form.chosenFiles.emplace();  // confirmed without a file: the same as cancelling
         form.Button1.click();
         form.chosenFiles.reset();
         form.Button1.click();
