@@ -14,6 +14,7 @@
 #include "tester/formstate.h"
 #include "tester/pathcombobox.h"
 #include "tester/settings.h"
+#include "tester/specialfolders.h"
 
 using namespace velkaro;
 
@@ -55,6 +56,7 @@ class SampleWindow : public QWidget {
     QGroupBox gbContainer{this};
     QCheckBox cbNested{&gbContainer};
     QSpinBox unnamed{this};
+    QDoubleSpinBox sePrecise{this};  // no kind of its own; its inner editor is Qt's
 
     SampleWindow() {
         Named(cbOption, "cbOption");
@@ -88,6 +90,7 @@ class SampleWindow : public QWidget {
         lvColumns.setColumnWidth(1, 60);
         Named(gbContainer, "gbContainer");
         Named(cbNested, "cbNested");
+        Named(sePrecise, "sePrecise");
     }
 
     // Every value the window keeps, for comparing two windows.
@@ -161,7 +164,7 @@ class FormStateTest : public QObject {
     }
 
     // Creation order, nested containers and tab pages, no password, no path box, nothing
-    // from inside a spin box, a radio group or an unnamed control.
+    // from inside a spin box, a radio group or an unnamed control, nor Qt's inner widgets.
     void savesEveryKindInCreationOrder() {
         SampleWindow window;
         SaveFormState(&window, kSection);
@@ -279,6 +282,15 @@ class FormStateTest : public QObject {
         LoadFormState(&loaded, kSection);
         QCOMPARE(Items(loaded.cbHistory), QStringList({"designed", "END", "q"}));
         QCOMPARE(loaded.cbHistory.currentText(), QStringLiteral("designed"));
+    }
+
+    void pathBoxShowsSpecialFoldersByPlaceholder() {
+        const QString pictures = SpecialFolders()[0].path;
+        QVERIFY(!pictures.isEmpty());
+        TPathComboBox box;
+        box.SetPath(pictures + QStringLiteral("/2009"));
+        QCOMPARE(box.currentText(), QStringLiteral("<mypics>/2009"));
+        QCOMPARE(box.Path(), pictures + QStringLiteral("/2009"));
     }
 
     void refusedWriteStopsTheWalk() {

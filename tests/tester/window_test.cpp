@@ -1,9 +1,11 @@
 // The tester window: its layout, its settings and the batch run through the real library.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <functional>
 #include <vector>
 
