@@ -122,6 +122,9 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     OpenDialog1.setDefaultSuffix(QStringLiteral("jpg"));
     OpenDialog1.setFileMode(QFileDialog::ExistingFiles);
     OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog matches the patterns in any letter case (photo.JPG too); native ones
+    // may not.
+    OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
 
     setTabOrder(&Button1, &seWidth);
     setTabOrder(&seWidth, &seHeight);
@@ -186,9 +189,10 @@ std::optional<QStringList> TForm1::ExecuteOpenDialog() {
 }
 
 std::optional<QString> TForm1::ExecuteFolderDialog(const QString& folder) {
-    // Read-only: the dialog offers no "new folder" button.
+    // Read-only: Qt's own dialog then offers no "new folder" button.
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, QString(), folder, QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+        this, QString(), folder,
+        QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return std::nullopt;
     return chosen;
 }
