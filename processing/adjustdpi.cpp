@@ -51,8 +51,10 @@ void EqualiseResolution(TIEBitmap& bitmap, TIOParamsVals& params, bool filtered)
 
     params.Width = width;
     params.Height = height;
-    if (stretchHeight) params.SetDpiY(dpiX);
-    else params.SetDpiX(dpiY);
+    if (stretchHeight)
+        params.SetDpiY(dpiX);
+    else
+        params.SetDpiX(dpiY);
 
     bitmap.Assign(stretched);
     if (alpha) {

@@ -26,7 +26,9 @@ void GreyFullyTransparent(TIEBitmap& source) {
     }
 }
 
-bool IsKernelFilter(TResampleFilter filter) { return filter >= rfTriangle && filter <= rfLinear; }
+bool IsKernelFilter(TResampleFilter filter) {
+    return filter >= rfTriangle && filter <= rfLinear;
+}
 
 // Engines of 8-bit single-channel pictures (ie8g sources and alpha channels).
 void ResampleGrey(TIEBitmap& source, TIEBitmap& target, TResampleFilter filter, bool isAlpha) {
@@ -67,20 +69,26 @@ void ResampleBits(TIEBitmap& source, TIEBitmap& target, TResampleFilter filter) 
 
 }  // namespace
 
-std::optional<TResampleSize> ResampleTargetSize(int32_t width, int32_t height,
-                                                int32_t newWidth, int32_t newHeight) {
+std::optional<TResampleSize> ResampleTargetSize(int32_t width, int32_t height, int32_t newWidth,
+                                                int32_t newHeight) {
     if (width <= 0 || height <= 0) return std::nullopt;
     if (newWidth < 0 && newHeight < 0) return std::nullopt;
     // 64-bit products: a 32-bit one would overflow for large pictures.
     int64_t w;
-    if (newWidth == -1) w = static_cast<int64_t>(width) * newHeight / height;
-    else if (newWidth == 0) w = width;
-    else w = std::llabs(newWidth);
+    if (newWidth == -1)
+        w = static_cast<int64_t>(width) * newHeight / height;
+    else if (newWidth == 0)
+        w = width;
+    else
+        w = std::llabs(newWidth);
     const int32_t finalWidth = AtLeastOne(w);
     int64_t h;
-    if (newHeight == -1) h = static_cast<int64_t>(height) * finalWidth / width;
-    else if (newHeight == 0) h = height;
-    else h = std::llabs(newHeight);
+    if (newHeight == -1)
+        h = static_cast<int64_t>(height) * finalWidth / width;
+    else if (newHeight == 0)
+        h = height;
+    else
+        h = std::llabs(newHeight);
     return TResampleSize{finalWidth, AtLeastOne(h)};
 }
 
@@ -113,8 +121,10 @@ void ResampleBitmap(TIEBitmap& source, TIEBitmap& target, TResampleFilter filter
         TIEBitmap* sourceAlpha = source.AlphaChannel();
         TIEBitmap* targetAlpha = target.AlphaChannel();
         if (sourceAlpha == nullptr || targetAlpha == nullptr) return;
-        if (filter == rfNone) ResampleNearest(*sourceAlpha, *targetAlpha, {});
-        else ResampleGrey(*sourceAlpha, *targetAlpha, filter, true);
+        if (filter == rfNone)
+            ResampleNearest(*sourceAlpha, *targetAlpha, {});
+        else
+            ResampleGrey(*sourceAlpha, *targetAlpha, filter, true);
         targetAlpha->SetOpaque(sourceAlpha->Opaque());
     }
 }

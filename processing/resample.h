@@ -19,8 +19,8 @@ struct TResampleSize {
 // New size for a source of width × height: −1 follows the aspect ratio, 0 keeps the side,
 // any other value counts by its magnitude; each side is at least 1. Empty when the source
 // has no area or both requests are negative.
-std::optional<TResampleSize> ResampleTargetSize(int32_t width, int32_t height,
-                                                int32_t newWidth, int32_t newHeight);
+std::optional<TResampleSize> ResampleTargetSize(int32_t width, int32_t height, int32_t newWidth,
+                                                int32_t newHeight);
 
 // Fills `target`, allocated at the new size in the source's pixel format. Fully transparent
 // pixels of an ie24RGB source with an alpha channel are set to grey (128, 128, 128) in the

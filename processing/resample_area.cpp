@@ -103,11 +103,20 @@ void ResampleAreaIntegrating(TIEBitmap& source, TIEBitmap& target, bool bicubic)
     TAccessGuard reading(source, ieAccessRead);
     TAccessGuard writing(target, ieAccessWrite);
     switch (format) {
-        case ie24RGB: RunArea<uint8_t>(source, target, 3, 255, bicubic); break;
-        case ie8g: RunArea<uint8_t>(source, target, 1, 255, bicubic); break;
-        case ieRGB48: RunArea<uint16_t>(source, target, 3, 65535, bicubic); break;
-        case ieGray16: RunArea<uint16_t>(source, target, 1, 65535, bicubic); break;
-        default: break;
+        case ie24RGB:
+            RunArea<uint8_t>(source, target, 3, 255, bicubic);
+            break;
+        case ie8g:
+            RunArea<uint8_t>(source, target, 1, 255, bicubic);
+            break;
+        case ieRGB48:
+            RunArea<uint16_t>(source, target, 3, 65535, bicubic);
+            break;
+        case ieGray16:
+            RunArea<uint16_t>(source, target, 1, 65535, bicubic);
+            break;
+        default:
+            break;
     }
 }
 

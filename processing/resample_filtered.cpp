@@ -40,8 +40,8 @@ void HorizontalPixelPlain(const TContributorTable& table, int i, const uint8_t* 
     }
 }
 
-void HorizontalRowPlain(const TContributorTable& table, const uint8_t* const* planes,
-                        int channels, uint8_t* out) {
+void HorizontalRowPlain(const TContributorTable& table, const uint8_t* const* planes, int channels,
+                        uint8_t* out) {
     for (int i = 0; i < table.Count(); ++i) {
         HorizontalPixelPlain(table, i, planes, channels, out + static_cast<size_t>(i) * channels);
     }
@@ -59,15 +59,15 @@ void VerticalRowPlain(const uint8_t* const* rows, const int32_t* weights, int co
 // ---- AVX2 loops -------------------------------------------------------------------------
 
 __attribute__((target("avx2"))) inline __m256i DotStep(const uint8_t* pixels, __m256i weights,
-                                                      __m256i accumulator) {
+                                                       __m256i accumulator) {
     const __m256i wide =
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
     return _mm256_add_epi32(accumulator, _mm256_madd_epi16(wide, weights));
 }
 
 __attribute__((target("avx2"))) void HorizontalRowAvx2(const TContributorTable& table,
-                                                       const uint8_t* const* planes,
-                                                       int channels, uint8_t* out) {
+                                                       const uint8_t* const* planes, int channels,
+                                                       uint8_t* out) {
     for (int i = 0; i < table.Count(); ++i) {
         uint8_t* pixel = out + static_cast<size_t>(i) * channels;
         const int32_t weightSum = table.WeightSum(i);
@@ -84,7 +84,8 @@ __attribute__((target("avx2"))) void HorizontalRowAvx2(const TContributorTable& 
                 const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + k));
                 acc = DotStep(planes[0] + start + k, w, acc);
             }
-            __m128i s = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+            __m128i s =
+                _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
             s = _mm_hadd_epi32(s, s);
             s = _mm_hadd_epi32(s, s);
             pixel[0] = FinishWeightedSum(_mm_cvtsi128_si32(s), weightSum);
@@ -137,20 +138,25 @@ __attribute__((target("avx2"))) void VerticalRowAvx2(const uint8_t* const* rows,
         // low holds bytes 0-3 and 8-11, high 4-7 and 12-15; the packs restore the order
         // within each 128-bit half.
         const __m256i qLow = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(low), divisor));
-        const __m256i qHigh =
-            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(high), divisor));
+        const __m256i qHigh = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(high), divisor));
         const __m256i words = _mm256_packs_epi32(qLow, qHigh);
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(packed));
     }
 }
 
-size_t RoundUp(size_t value, size_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+size_t RoundUp(size_t value, size_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
 
 }  // namespace
 
-void UseVectorResampling(bool enabled) { vectorEnabled = enabled; }
-bool VectorResamplingActive() { return vectorEnabled && CpuHasAvx2(); }
+void UseVectorResampling(bool enabled) {
+    vectorEnabled = enabled;
+}
+bool VectorResamplingActive() {
+    return vectorEnabled && CpuHasAvx2();
+}
 
 void RunSeparableFilter(const TSeparableJob& job, const TResampleKernel& kernel) {
     const int srcW = job.sourceWidth, srcH = job.sourceHeight;
@@ -173,8 +179,10 @@ void RunSeparableFilter(const TSeparableJob& job, const TResampleKernel& kernel)
         for (int y = 0; y < srcH; ++y) {
             job.readRow(y, planes);
             uint8_t* out = scratch.data() + stride * y;
-            if (vector) HorizontalRowAvx2(columns, planes, channels, out);
-            else HorizontalRowPlain(columns, planes, channels, out);
+            if (vector)
+                HorizontalRowAvx2(columns, planes, channels, out);
+            else
+                HorizontalRowPlain(columns, planes, channels, out);
             if (job.rowDone) job.rowDone(y);
         }
     }

@@ -111,7 +111,9 @@ void RunFixedPoint(int srcW, int srcH, int dstW, int dstH, int channels, bool fo
     }
 }
 
-bool BitSet(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+bool BitSet(const uint8_t* row, int x) {
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
 
 }  // namespace
 

@@ -61,7 +61,9 @@ double Mitchell(double x) {
     return 0;
 }
 
-double Nearest(double x) { return x > -0.5 && x <= 0.5 ? 1 : 0; }
+double Nearest(double x) {
+    return x > -0.5 && x <= 0.5 ? 1 : 0;
+}
 
 double Linear(double x) {
     if (x >= -1 && x < 0) return x + 1;
@@ -75,13 +77,17 @@ constexpr TResampleKernel kKernels[] = {
 };
 
 // Halves go to the even neighbour (the default rounding mode).
-int32_t RoundWeight(long double value) { return static_cast<int32_t>(std::llrint(value)); }
+int32_t RoundWeight(long double value) {
+    return static_cast<int32_t>(std::llrint(value));
+}
 
 // Mirrors an index that falls outside 0..size-1 back into the picture, then clamps it.
 int32_t MirrorIndex(int64_t j, int size) {
     int64_t n = j;
-    if (j < 0) n = -j;
-    else if (j >= size) n = 2 * static_cast<int64_t>(size) - 1 - j;
+    if (j < 0)
+        n = -j;
+    else if (j >= size)
+        n = 2 * static_cast<int64_t>(size) - 1 - j;
     if (n < 0) n = 0;
     if (n > size - 1) n = size - 1;
     return static_cast<int32_t>(n);

@@ -58,7 +58,11 @@ class TContributorTable {
 // The value of one weighted sum: S div T truncating, or, for a zero weight sum, S shifted
 // right by 8 as an unsigned number; clamped to 0..255.
 inline uint8_t FinishWeightedSum(int32_t sum, int32_t weightSum) {
-    int64_t value = weightSum != 0 ? sum / weightSum : static_cast<uint32_t>(sum) >> 8;
+    int64_t value;
+    if (weightSum != 0)
+        value = sum / weightSum;
+    else
+        value = static_cast<uint32_t>(sum) >> 8;
     if (value < 0) value = 0;
     if (value > 255) value = 255;
     return static_cast<uint8_t>(value);

@@ -17,7 +17,8 @@ void ResampleNearest(TIEBitmap& source, TIEBitmap& target, TResampleProgress pro
     const double columnRatio = static_cast<double>(srcW) / dstW;
     const double rowRatio = static_cast<double>(srcH) / dstH;
     std::vector<int> columnMap(dstW);
-    for (int i = 0; i < dstW; ++i) columnMap[i] = std::min(static_cast<int>(i * columnRatio), srcW - 1);
+    for (int i = 0; i < dstW; ++i)
+        columnMap[i] = std::min(static_cast<int>(i * columnRatio), srcW - 1);
 
     TAccessGuard reading(source, ieAccessRead);
     TAccessGuard writing(target, ieAccessWrite);

@@ -58,8 +58,10 @@ void ResampleProjection(TIEBitmap& source, TIEBitmap& target, bool whiteWins) {
                 }
                 if (!hit) continue;
                 const uint8_t bit = static_cast<uint8_t>(0x80 >> (i & 7));
-                if (whiteWins) out[i >> 3] |= bit;
-                else out[i >> 3] &= static_cast<uint8_t>(~bit);
+                if (whiteWins)
+                    out[i >> 3] |= bit;
+                else
+                    out[i >> 3] &= static_cast<uint8_t>(~bit);
             }
         }
         std::memcpy(target.ScanRow(r), out.data(), rowBytes);

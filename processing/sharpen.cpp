@@ -29,10 +29,11 @@ TExactFactor ExactFactor(int32_t intensity) {
 uint8_t Evaluate(const TExactFactor& factor, int32_t p, int32_t mean) {
     TInt128 value;
     if (factor.shift <= 0) {
-        value = static_cast<TInt128>(p - mean) * factor.mantissa * (int64_t{1} << -factor.shift) + p;
+        value =
+            static_cast<TInt128>(p - mean) * factor.mantissa * (int64_t{1} << -factor.shift) + p;
     } else {
         const TInt128 numerator = static_cast<TInt128>(p - mean) * factor.mantissa +
-                                   (static_cast<TInt128>(p) << factor.shift);
+                                  (static_cast<TInt128>(p) << factor.shift);
         // Truncation toward zero.
         value = numerator >= 0 ? numerator >> factor.shift : -((-numerator) >> factor.shift);
     }
@@ -57,7 +58,9 @@ std::vector<uint8_t> BuildResultTable(int32_t intensity) {
 // while n² × 255 < 2^40.
 constexpr int64_t kMaxReciprocalDivisor = 65535;
 
-uint64_t Reciprocal(int64_t n) { return ((uint64_t{1} << 40) + n - 1) / n; }
+uint64_t Reciprocal(int64_t n) {
+    return ((uint64_t{1} << 40) + n - 1) / n;
+}
 
 }  // namespace
 
@@ -143,6 +146,7 @@ void SharpenBitmap(TIEBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_
         }
         if (rowDone) rowDone(y - y1 + 1);
     }
+    bitmap.ReleaseRows();
 }
 
 }  // namespace velkaro
