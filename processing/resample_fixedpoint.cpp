@@ -26,7 +26,9 @@ struct TAxisMap {
 TAxisMap BuildAxisMap(int sourceSize, int targetSize, bool forceLinear, bool columns) {
     TAxisMap map;
     const double ratio = static_cast<double>(targetSize) / sourceSize;
-    map.linear = forceLinear || ratio > 1;
+    // An axis that keeps its size is copied: the box rule would average each pixel with
+    // its neighbour there and blur a picture that is only stretched the other way.
+    map.linear = forceLinear || ratio > 1 || sourceSize == targetSize;
     map.steps.resize(targetSize);
     for (int i = 0; i < targetSize; ++i) {
         TAxisStep& step = map.steps[i];

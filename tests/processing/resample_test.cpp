@@ -376,6 +376,7 @@ TEST(ResampleEngines, HandComputedRows) {
                                                                                       // floors
         {"box reduce", ie8g, 4, 1, {10, 20, 30, 40}, 2, 1, rfFastLinear, {20, 30}},
         {"fast copy", ie24RGB, 1, 1, {1, 2, 3}, 1, 1, rfFastLinear, {1, 2, 3}},
+        {"kept axis", ie8g, 3, 1, {0, 255, 9}, 3, 2, rfFastLinear, {0, 255, 9, 0, 255, 9}},
         // Projection, black wins: column 0 covers source 0, column 1 covers 0..2.
         {"project bw",
          ie24RGB,
