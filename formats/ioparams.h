@@ -214,9 +214,9 @@ class TIOParamsVals : public TIOParamsFields {
     // apart), EXIF orientation and resolutions 0, and the first EXIF APP1 marker deleted.
     void ClearExif();
     // Copies every field of `other`; owned blocks are copied, not shared. Profiles and
-    // annotations follow the source (copied when present, freed when absent); the thumbnail
-    // is copied when the source has one, otherwise this record keeps its own. The owner is
-    // not copied and hears of the new resolution.
+    // annotations follow the source (copied when present, freed when absent), and so does
+    // the thumbnail: a thumbnail of this record's earlier picture never outlives the copy.
+    // The owner is not copied and hears of the new resolution.
     void Assign(const TIOParamsVals& other);
 
     // Resolution. SetDpiX stores the value in DpiX and, as a double, in ExifXResolution, and
@@ -227,6 +227,12 @@ class TIOParamsVals : public TIOParamsFields {
     int32_t DpiY() const { return guarded_.dpiY; }
     void SetDpiX(int32_t dpi);
     void SetDpiY(int32_t dpi);
+    // Plain store of both resolutions: no EXIF field changes and the owner is not told
+    // (for callers that adjust the record after the document already holds its values).
+    void StoreDpi(int32_t dpiX, int32_t dpiY) {
+        guarded_.dpiX = dpiX;
+        guarded_.dpiY = dpiY;
+    }
     double ExifXResolution() const { return guarded_.exifXResolution; }
     double ExifYResolution() const { return guarded_.exifYResolution; }
     void SetExifXResolution(double dpi);

@@ -167,6 +167,7 @@ uint8_t* TIEBitmap::MemoryRow(int row) const {
 }
 
 void TIEBitmap::LoadFileRow(THandedRow& handed) const {
+    handed.writable = (Access & ieAccessWrite) != 0;
     handed.bytes.resize(static_cast<size_t>(content_.rowSize));
     if (Access & ieAccessRead) {
         content_.file->Read(static_cast<int64_t>(handed.row) * content_.rowSize,
@@ -175,25 +176,30 @@ void TIEBitmap::LoadFileRow(THandedRow& handed) const {
 }
 
 void TIEBitmap::WriteBackFileRow(const THandedRow& handed) const {
-    if (handed.row < 0 || !(Access & ieAccessWrite)) return;
+    if (handed.row < 0 || !handed.writable) return;
     content_.file->Write(static_cast<int64_t>(handed.row) * content_.rowSize, handed.bytes.data(),
                          content_.rowSize);
 }
 
 // One copy per row: a row asked for twice (kept or current) is the same copy, so no
-// write-back can overwrite another copy's changes.
+// write-back can overwrite another copy's changes. Whether a copy is written back is
+// settled when it is handed out, so narrowing Access later loses no changes.
 uint8_t* TIEBitmap::FileRow(int row, bool keep) const {
+    const bool writing = (Access & ieAccessWrite) != 0;
     for (THandedRow& kept : content_.keptRows) {
-        if (kept.row == row) return kept.bytes.data();
+        if (kept.row != row) continue;
+        kept.writable = kept.writable || writing;
+        return kept.bytes.data();
     }
     THandedRow& current = content_.currentRow;
     if (current.row == row) {
+        current.writable = current.writable || writing;
         if (!keep) return current.bytes.data();
         content_.keptRows.push_back(std::exchange(current, THandedRow{}));
         return content_.keptRows.back().bytes.data();
     }
     if (keep) {
-        THandedRow kept{row, {}};
+        THandedRow kept{row, false, {}};
         LoadFileRow(kept);
         content_.keptRows.push_back(std::move(kept));
         return content_.keptRows.back().bytes.data();
@@ -525,11 +531,12 @@ void TIEBitmap::SetLocation(TIELocation location) {
         content_.location = location;
         return;
     }
+    const TIELocation previous = content_.location;
     TIEBitmap holder;
     MoveContentTo(holder);
     content_.location = location;
     if (!Reallocate(holder.Width(), holder.Height(), holder.PixelFormat())) {
-        content_.location = holder.content_.location;
+        content_.location = previous;
         RestoreContentFrom(holder);
         return;
     }

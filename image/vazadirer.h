@@ -235,6 +235,7 @@ class TIEBitmap : public TIEBaseBitmap {
     // A row copy handed out in the file location.
     struct THandedRow {
         int row = -1;
+        bool writable = false;  // handed out while Access included writing
         std::vector<uint8_t> bytes;
     };
     // Everything that moves with the picture when it is taken out into a holder.

@@ -256,6 +256,14 @@ TEST(IOParams, ResolutionSettersFeedTheExifFieldsAndTheOwner) {
     EXPECT_EQ(p.ExifYResolution(), 95.9);
     EXPECT_EQ(owner.resolutionY, std::vector<int32_t>{95});
 
+    p.StoreDpi(150, 151);
+    EXPECT_EQ(p.DpiX(), 150);
+    EXPECT_EQ(p.DpiY(), 151);
+    EXPECT_EQ(p.ExifXResolution(), 72.0);
+    EXPECT_EQ(p.ExifYResolution(), 95.9);
+    EXPECT_EQ(owner.resolutionX.size(), 1u);
+    EXPECT_EQ(owner.resolutionY.size(), 1u);
+
     // Values from files may be anything a rational gives.
     const struct {
         double value;
