@@ -51,10 +51,9 @@ void EqualiseResolution(TIEBitmap& bitmap, TIOParamsVals& params, bool filtered)
 
     params.Width = width;
     params.Height = height;
-    if (stretchHeight)
-        params.SetDpiY(dpiX);
-    else
-        params.SetDpiX(dpiY);
+    // Plain stores: the load hands the resolution to the document afterwards.
+    const int32_t dpi = stretchHeight ? dpiX : dpiY;
+    params.StoreDpi(dpi, dpi);
 
     bitmap.Assign(stretched);
     if (alpha) {
