@@ -145,11 +145,54 @@ __attribute__((target("avx2"))) void VerticalRowAvx2(const uint8_t* const* rows,
     }
 }
 
+__attribute__((target("avx2"))) inline __m128i Gather(__m128i a, __m128i b, __m128i c, __m128i ma,
+                                                      __m128i mb, __m128i mc) {
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ma), _mm_shuffle_epi8(b, mb)),
+                        _mm_shuffle_epi8(c, mc));
+}
+
+// 16 pixels per step: each plane gathers its bytes from the three 16-byte blocks.
+__attribute__((target("avx2"))) int SplitPixels3Avx2(const uint8_t* pixels, int count, uint8_t* p0,
+                                                     uint8_t* p1, uint8_t* p2) {
+    const __m128i b0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i b1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i b2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    const __m128i g0 = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i g1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+    const __m128i g2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+    const __m128i r0 = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i r1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
+    const __m128i r2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const uint8_t* in = pixels + 3 * x;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p0 + x), Gather(a, b, c, b0, b1, b2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p1 + x), Gather(a, b, c, g0, g1, g2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p2 + x), Gather(a, b, c, r0, r1, r2));
+    }
+    return x;
+}
+
 size_t RoundUp(size_t value, size_t multiple) {
     return (value + multiple - 1) / multiple * multiple;
 }
 
 }  // namespace
+
+void SplitPixels3(const uint8_t* pixels, int count, uint8_t* const* planes) {
+    uint8_t* p0 = planes[0];
+    uint8_t* p1 = planes[1];
+    uint8_t* p2 = planes[2];
+    int x = VectorResamplingActive() ? SplitPixels3Avx2(pixels, count, p0, p1, p2) : 0;
+    for (; x < count; ++x) {
+        p0[x] = pixels[3 * x];
+        p1[x] = pixels[3 * x + 1];
+        p2[x] = pixels[3 * x + 2];
+    }
+}
 
 void UseVectorResampling(bool enabled) {
     vectorEnabled = enabled;

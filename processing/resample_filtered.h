@@ -32,6 +32,9 @@ struct TSeparableJob {
 // Runs both passes. Writes nothing when a side of the source is 0 or the source is 1 × 1.
 void RunSeparableFilter(const TSeparableJob& job, const TResampleKernel& kernel);
 
+// Splits `count` pixels of three interleaved bytes into three planes.
+void SplitPixels3(const uint8_t* pixels, int count, uint8_t* const* planes);
+
 // Which inner loops run: the vector ones when the processor has them (default), or the
 // plain ones. For tests that check both against each other.
 void UseVectorResampling(bool enabled);

@@ -29,15 +29,7 @@ void ResampleFiltered(TIEBitmap& source, TIEBitmap& target, const TResampleKerne
 
     if (format == ie24RGB) {
         job.readRow = [&source, srcW](int y, uint8_t* const* planes) {
-            const uint8_t* row = source.ScanRow(y);
-            uint8_t* p0 = planes[0];
-            uint8_t* p1 = planes[1];
-            uint8_t* p2 = planes[2];
-            for (int x = 0; x < srcW; ++x) {
-                p0[x] = row[3 * x];
-                p1[x] = row[3 * x + 1];
-                p2[x] = row[3 * x + 2];
-            }
+            SplitPixels3(source.ScanRow(y), srcW, planes);
         };
     } else if (format == ie8g) {
         job.readRow = [&source, srcW](int y, uint8_t* const* planes) {

@@ -16,7 +16,9 @@ void TRadidArProc::Sharpen(int32_t intensity, int32_t neighbourhood) {
     std::function<void(int32_t)> rowDone;
     if (OnProgress) {
         rowDone = [this, factor](int32_t rowsDone) {
-            OnProgress(this, static_cast<int32_t>(rowsDone * factor));
+            // The factor overshoots on the last rows of small pictures; a percentage stays
+            // within 100.
+            OnProgress(this, std::min(100, static_cast<int32_t>(rowsDone * factor)));
         };
     }
     SharpenBitmap(*area.buffer, area.x1, area.y1, area.x2, area.y2, intensity, neighbourhood,

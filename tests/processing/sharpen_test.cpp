@@ -167,8 +167,8 @@ TEST(ProcSharpen, ConvertsGreyReportsEveryRowAndFinishes) {
     ASSERT_EQ(proc.UndoCount(), 1);
     EXPECT_EQ(proc.UndoCaption(0), "Sharpen");
     EXPECT_EQ(proc.UndoBitmap(0).PixelFormat(), ie8g);
-    // trunc(rows × 100 / 2.5) after each row, then the finish report.
-    EXPECT_EQ(progress, (std::vector<int>{40, 80, 120, 100}));
+    // trunc(rows × 100 / 2.5) after each row (the last capped at 100), then the finish.
+    EXPECT_EQ(progress, (std::vector<int>{40, 80, 100, 100}));
     EXPECT_EQ(finished, 1);
 }
 
