@@ -16,13 +16,15 @@ bool CpuHasAvx2() {
 
 bool vectorEnabled = true;
 
-// The vector loops divide in single precision; that truncates exactly like the integer
-// division as long as every weighted sum and weight sum stays below these bounds (the
-// quotient then never lands within rounding distance of a wrong integer).
-constexpr int32_t kMaxAbsoluteSumForFloat = 32768;
+// The vector loops take 16-bit weights and divide in single precision. Below this sum of
+// |weight| every weight fits 16 bits, every weighted sum of bytes is exact as a float, and a
+// quotient of at most 512 is never rounded across an integer (its distance from any other
+// integer is at least 1/|T| > 2^-15, the rounding error below 512 × 2^-24), so the float
+// quotient truncates exactly like the integer division; beyond 256 both clamp alike.
+constexpr int32_t kAbsoluteSumLimitForFloat = 32768;
 
 bool FloatDivisionExact(int32_t weightSum, int32_t absoluteSum) {
-    return weightSum != 0 && absoluteSum <= kMaxAbsoluteSumForFloat;
+    return weightSum != 0 && absoluteSum < kAbsoluteSumLimitForFloat;
 }
 
 // ---- plain loops ------------------------------------------------------------------------
@@ -234,6 +236,7 @@ void RunSeparableFilter(const TSeparableJob& job, const TResampleKernel& kernel)
     std::vector<uint8_t> target(stride);
     std::vector<const uint8_t*> rowPointers;
     std::vector<int32_t> weights;
+    std::vector<int32_t> pairWeights;  // 16-bit weights of rows k and k + 1 in one word
     for (int r = 0; r < dstH; ++r) {
         rowPointers.clear();
         weights.clear();
@@ -249,13 +252,15 @@ void RunSeparableFilter(const TSeparableJob& job, const TResampleKernel& kernel)
                 rowPointers.push_back(rowPointers.front());
                 weights.push_back(0);
             }
-            std::vector<int32_t>& pairs = weights;  // packed in place, pair k/2 at k/2
-            for (size_t k = 0; k < pairs.size(); k += 2) {
-                pairs[k / 2] = static_cast<int32_t>(static_cast<uint16_t>(weights[k]) |
-                                                    (static_cast<uint32_t>(weights[k + 1]) << 16));
+            pairWeights.clear();
+            for (size_t k = 0; k < weights.size(); k += 2) {
+                pairWeights.push_back(static_cast<int32_t>(
+                    static_cast<uint16_t>(weights[k]) |
+                    (static_cast<uint32_t>(static_cast<uint16_t>(weights[k + 1])) << 16)));
             }
-            VerticalRowAvx2(rowPointers.data(), pairs.data(), static_cast<int>(rowPointers.size()),
-                            weightSum, static_cast<int>(rowBytes), target.data());
+            VerticalRowAvx2(rowPointers.data(), pairWeights.data(),
+                            static_cast<int>(rowPointers.size()), weightSum,
+                            static_cast<int>(rowBytes), target.data());
         } else {
             VerticalRowPlain(rowPointers.data(), weights.data(), count, weightSum,
                              static_cast<int>(rowBytes), target.data());
