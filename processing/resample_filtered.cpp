@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -14,7 +15,8 @@ bool CpuHasAvx2() {
     return has;
 }
 
-bool vectorEnabled = true;
+// Read by every resampling call, possibly from several threads at once.
+std::atomic<bool> vectorEnabled{true};
 
 // The vector loops take 16-bit weights and divide in single precision. Below this sum of
 // |weight| every weight fits 16 bits, every weighted sum of bytes is exact as a float, and a
