@@ -610,8 +610,9 @@ void TIEBitmap::Assign(const TIEBitmap& source) {
     const TIEPixelFormat format = source.PixelFormat();
     if (content_.location == ieTBitmap) {
         if (source.IsEmpty()) return;
-        // A platform bitmap cannot hold the other formats; the copy then lives in memory.
-        if (InfoOf(format).platformBits == 0) {
+        // A platform bitmap cannot hold the other formats (16-bit grey would be cut to 8
+        // bits row by row, which garbles it); the copy then lives in memory.
+        if (InfoOf(format).platformBits == 0 || format == ieGray16) {
             Free();
             content_.location = ieMemoryBuffer;
         }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -89,6 +89,13 @@ void WritePattern(TIEBitmap& bitmap) {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// "IMG-", eight upper-case hexadecimal digits, ".tmp".
+bool IsTempFileName(const std::string& name) {
+    if (name.size() != 16 || name.rfind("IMG-", 0) != 0 || name.substr(12) != ".tmp") return false;
+    return std::all_of(name.begin() + 4, name.begin() + 12,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 // A buffer that ends up in `location` whatever its size.
@@ -227,9 +234,7 @@ TEST_F(BufferTest, ThresholdZeroPutsEveryPictureInATemporaryFileRemovedWithTheBu
         TIEBitmap bitmap(3, 2, ie8g);
         ASSERT_EQ(bitmap.Location(), ieTempFile);
         name = bitmap.TempFileName();
-        EXPECT_TRUE(std::regex_match(fs::path(name).filename().string(),
-                                     std::regex("IMG-[0-9A-F]{8}\\.tmp")))
-            << name;
+        EXPECT_TRUE(IsTempFileName(fs::path(name).filename().string())) << name;
         EXPECT_EQ(fs::path(name).parent_path(), folder_);
         ASSERT_TRUE(fs::exists(name));
         EXPECT_EQ(fs::file_size(name), 2u * 4u);
@@ -539,6 +544,19 @@ TEST_F(BufferTest, PlatformBitmapRefusesFormatsItCannotHold) {
     EXPECT_EQ(indexed->PaletteLength(), 256);
     indexed->SetPaletteColor(3, TRGB{9, 8, 7});
     EXPECT_EQ(indexed->PlatformBitmap()->Palette()[3], (TRGB{9, 8, 7}));
+}
+
+TEST_F(BufferTest, AssignOfFormatsAPlatformBitmapCannotHoldLandsInMemory) {
+    for (TIEPixelFormat format : {ieGray16, ie32f, ieCMYK, ieRGB48, ieCIELab}) {
+        SCOPED_TRACE(int(format));
+        TIEBitmap source(5, 3, format);
+        WritePattern(source);
+        auto copy = BufferIn(ieTBitmap);
+        copy->Assign(source);
+        EXPECT_EQ(copy->Location(), ieMemoryBuffer);
+        EXPECT_EQ(copy->PixelFormat(), format);
+        EXPECT_TRUE(HasPattern(*copy));
+    }
 }
 
 TEST_F(BufferTest, WrappedPlatformBitmapIsReReadWhenItChanges) {
