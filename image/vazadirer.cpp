@@ -981,8 +981,14 @@ void TIEBitmap::SetPaletteEntries(const std::vector<TRGB>& entries) {
         if (PixelFormat() == ie8p && !entries.empty()) content_.bitmap->SetPalette(entries);
         return;
     }
-    content_.palette = entries;
-    if (content_.format == ie8p) content_.palette.resize(kPaletteEntries);
+    content_.palette.assign(entries.begin(),
+                            entries.begin() + std::min<size_t>(entries.size(), kPaletteEntries));
+}
+
+void TIEBitmap::SetPaletteLength(int count) {
+    // A platform bitmap's palette always has one entry per possible index.
+    if (PlatformViewed()) return;
+    content_.palette.resize(static_cast<size_t>(std::clamp(count, 0, kPaletteEntries)));
 }
 
 TRGB* TIEBitmap::PaletteData() {

@@ -605,7 +605,7 @@ TEST_F(BufferTest, AssignFromPlatformBitmapByDepth) {
     EXPECT_EQ(bitmap.Pixels_ie8(0, 0), 1);
     EXPECT_EQ(bitmap.Pixels_ie8(1, 0), 0);
     EXPECT_EQ(bitmap.GetPaletteColor(1), (TRGB{0, 255, 0}));
-    EXPECT_EQ(bitmap.PaletteLength(), 256);
+    EXPECT_EQ(bitmap.PaletteLength(), 2);
 
     TBitmap wide;
     ASSERT_TRUE(wide.SetBitsPerPixel(32));
@@ -836,6 +836,14 @@ TEST_F(BufferTest, PaletteIgnoresIndexesOutsideIt) {
     TIEBitmap other(1, 1, ie8p);
     bitmap.CopyPaletteTo(other);
     EXPECT_EQ(other.GetPaletteColor(255), (TRGB{1, 2, 3}));
+
+    bitmap.SetPaletteLength(16);
+    EXPECT_EQ(bitmap.PaletteLength(), 16);
+    EXPECT_EQ(bitmap.GetPaletteColor(255), TRGB{}) << "outside the shorter palette";
+    bitmap.CopyPaletteTo(other);
+    EXPECT_EQ(other.PaletteLength(), 16);
+    bitmap.SetPaletteLength(1000);
+    EXPECT_EQ(bitmap.PaletteLength(), 256);
     EXPECT_EQ(TIEBitmap(1, 1, ie24RGB).PaletteLength(), 0);
 }
 
