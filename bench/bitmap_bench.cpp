@@ -23,6 +23,10 @@ void ScanRowThroughput(benchmark::State& state) {
         state.SkipWithError("allocation failed");
         return;
     }
+    // Fresh memory rows are untouched zero pages; write them all so every location reads
+    // real pages.
+    for (int r = 0; r < kHeight; ++r) std::memset(bitmap.ScanRow(r), r & 0xFF, bitmap.RowSize());
+    bitmap.ReleaseRows();
     const int words = bitmap.RowSize() / 8;
     for (auto _ : state) {
         uint64_t sum = 0;
