@@ -512,9 +512,7 @@ void TIEBitmap::RestoreContentFrom(TIEBitmap& holder) {
         Assign(holder);
         return;
     }
-    const int alignment = holder.content_.rowAlignment;
     content_ = std::exchange(holder.content_, TContent{});
-    content_.rowAlignment = alignment;
 }
 
 // After rows were copied back from a holder: its palette, alpha channel and flags.

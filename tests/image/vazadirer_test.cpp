@@ -532,6 +532,16 @@ TEST_F(BufferTest, PlatformBitmapRefusesFormatsItCannotHold) {
         EXPECT_FALSE(bitmap->Allocate(4, 4, format));
         EXPECT_TRUE(bitmap->IsEmpty());
     }
+    // Moving such a picture there fails and leaves it where it was.
+    TIEBitmap cmyk;
+    cmyk.SetStorageThreshold(kNoThreshold);
+    ASSERT_TRUE(cmyk.Allocate(3, 3, ieCMYK));
+    WritePattern(cmyk);
+    cmyk.SetLocation(ieTBitmap);
+    EXPECT_EQ(cmyk.Location(), ieMemoryBuffer);
+    EXPECT_EQ(cmyk.PixelFormat(), ieCMYK);
+    EXPECT_TRUE(HasPattern(cmyk));
+
     auto grey = BufferIn(ieTBitmap);
     ASSERT_TRUE(grey->Allocate(4, 4, ieGray16));
     EXPECT_EQ(grey->PixelFormat(), ie8g);
