@@ -512,9 +512,7 @@ void TIEBitmap::RestoreContentFrom(TIEBitmap& holder) {
         Assign(holder);
         return;
     }
-    const int alignment = holder.content_.rowAlignment;
     content_ = std::exchange(holder.content_, TContent{});
-    content_.rowAlignment = alignment;
 }
 
 // After rows were copied back from a holder: its palette, alpha channel and flags.
@@ -610,8 +608,9 @@ void TIEBitmap::Assign(const TIEBitmap& source) {
     const TIEPixelFormat format = source.PixelFormat();
     if (content_.location == ieTBitmap) {
         if (source.IsEmpty()) return;
-        // A platform bitmap cannot hold the other formats; the copy then lives in memory.
-        if (InfoOf(format).platformBits == 0) {
+        // A platform bitmap cannot hold the other formats (16-bit grey would be cut to 8
+        // bits row by row, which garbles it); the copy then lives in memory.
+        if (InfoOf(format).platformBits == 0 || format == ieGray16) {
             Free();
             content_.location = ieMemoryBuffer;
         }
@@ -980,8 +979,14 @@ void TIEBitmap::SetPaletteEntries(const std::vector<TRGB>& entries) {
         if (PixelFormat() == ie8p && !entries.empty()) content_.bitmap->SetPalette(entries);
         return;
     }
-    content_.palette = entries;
-    if (content_.format == ie8p) content_.palette.resize(kPaletteEntries);
+    content_.palette.assign(entries.begin(),
+                            entries.begin() + std::min<size_t>(entries.size(), kPaletteEntries));
+}
+
+void TIEBitmap::SetPaletteLength(int count) {
+    // A platform bitmap's palette always has one entry per possible index.
+    if (PlatformViewed()) return;
+    content_.palette.resize(static_cast<size_t>(std::clamp(count, 0, kPaletteEntries)));
 }
 
 TRGB* TIEBitmap::PaletteData() {

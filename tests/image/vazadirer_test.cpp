@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -89,6 +89,13 @@ void WritePattern(TIEBitmap& bitmap) {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// "IMG-", eight upper-case hexadecimal digits, ".tmp".
+bool IsTempFileName(const std::string& name) {
+    if (name.size() != 16 || name.rfind("IMG-", 0) != 0 || name.substr(12) != ".tmp") return false;
+    return std::all_of(name.begin() + 4, name.begin() + 12,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 // A buffer that ends up in `location` whatever its size.
@@ -227,9 +234,7 @@ TEST_F(BufferTest, ThresholdZeroPutsEveryPictureInATemporaryFileRemovedWithTheBu
         TIEBitmap bitmap(3, 2, ie8g);
         ASSERT_EQ(bitmap.Location(), ieTempFile);
         name = bitmap.TempFileName();
-        EXPECT_TRUE(std::regex_match(fs::path(name).filename().string(),
-                                     std::regex("IMG-[0-9A-F]{8}\\.tmp")))
-            << name;
+        EXPECT_TRUE(IsTempFileName(fs::path(name).filename().string())) << name;
         EXPECT_EQ(fs::path(name).parent_path(), folder_);
         ASSERT_TRUE(fs::exists(name));
         EXPECT_EQ(fs::file_size(name), 2u * 4u);
@@ -527,6 +532,16 @@ TEST_F(BufferTest, PlatformBitmapRefusesFormatsItCannotHold) {
         EXPECT_FALSE(bitmap->Allocate(4, 4, format));
         EXPECT_TRUE(bitmap->IsEmpty());
     }
+    // Moving such a picture there fails and leaves it where it was.
+    TIEBitmap cmyk;
+    cmyk.SetStorageThreshold(kNoThreshold);
+    ASSERT_TRUE(cmyk.Allocate(3, 3, ieCMYK));
+    WritePattern(cmyk);
+    cmyk.SetLocation(ieTBitmap);
+    EXPECT_EQ(cmyk.Location(), ieMemoryBuffer);
+    EXPECT_EQ(cmyk.PixelFormat(), ieCMYK);
+    EXPECT_TRUE(HasPattern(cmyk));
+
     auto grey = BufferIn(ieTBitmap);
     ASSERT_TRUE(grey->Allocate(4, 4, ieGray16));
     EXPECT_EQ(grey->PixelFormat(), ie8g);
@@ -539,6 +554,19 @@ TEST_F(BufferTest, PlatformBitmapRefusesFormatsItCannotHold) {
     EXPECT_EQ(indexed->PaletteLength(), 256);
     indexed->SetPaletteColor(3, TRGB{9, 8, 7});
     EXPECT_EQ(indexed->PlatformBitmap()->Palette()[3], (TRGB{9, 8, 7}));
+}
+
+TEST_F(BufferTest, AssignOfFormatsAPlatformBitmapCannotHoldLandsInMemory) {
+    for (TIEPixelFormat format : {ieGray16, ie32f, ieCMYK, ieRGB48, ieCIELab}) {
+        SCOPED_TRACE(int(format));
+        TIEBitmap source(5, 3, format);
+        WritePattern(source);
+        auto copy = BufferIn(ieTBitmap);
+        copy->Assign(source);
+        EXPECT_EQ(copy->Location(), ieMemoryBuffer);
+        EXPECT_EQ(copy->PixelFormat(), format);
+        EXPECT_TRUE(HasPattern(*copy));
+    }
 }
 
 TEST_F(BufferTest, WrappedPlatformBitmapIsReReadWhenItChanges) {
@@ -587,7 +615,7 @@ TEST_F(BufferTest, AssignFromPlatformBitmapByDepth) {
     EXPECT_EQ(bitmap.Pixels_ie8(0, 0), 1);
     EXPECT_EQ(bitmap.Pixels_ie8(1, 0), 0);
     EXPECT_EQ(bitmap.GetPaletteColor(1), (TRGB{0, 255, 0}));
-    EXPECT_EQ(bitmap.PaletteLength(), 256);
+    EXPECT_EQ(bitmap.PaletteLength(), 2);
 
     TBitmap wide;
     ASSERT_TRUE(wide.SetBitsPerPixel(32));
@@ -818,6 +846,14 @@ TEST_F(BufferTest, PaletteIgnoresIndexesOutsideIt) {
     TIEBitmap other(1, 1, ie8p);
     bitmap.CopyPaletteTo(other);
     EXPECT_EQ(other.GetPaletteColor(255), (TRGB{1, 2, 3}));
+
+    bitmap.SetPaletteLength(16);
+    EXPECT_EQ(bitmap.PaletteLength(), 16);
+    EXPECT_EQ(bitmap.GetPaletteColor(255), TRGB{}) << "outside the shorter palette";
+    bitmap.CopyPaletteTo(other);
+    EXPECT_EQ(other.PaletteLength(), 16);
+    bitmap.SetPaletteLength(1000);
+    EXPECT_EQ(bitmap.PaletteLength(), 256);
     EXPECT_EQ(TIEBitmap(1, 1, ie24RGB).PaletteLength(), 0);
 }
 
