@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running Velkaro needs.
 # Safe to run again: apt-get skips what is already there.
+#   scripts/setup.sh           build, test and run
+#   scripts/setup.sh --bench   also the peer tools the comparison scripts under bench/ time
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,10 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
 )
+
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(imagemagick libvips-tools clang)
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

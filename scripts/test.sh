@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the optimised and the sanitizer flavours and runs every test in each through CTest.
+# Builds three flavours and runs every test in each through CTest: optimised,
+# AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer (without the Qt tester).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-for flavour in release asan; do
+for flavour in release asan tsan; do
   echo "== $flavour build"
   scripts/build.sh "$flavour"
   echo "== $flavour tests"
