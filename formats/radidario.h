@@ -112,11 +112,12 @@ class TRadidArIO : private TIOParamsOwner {
     void UseOwnBuffer();
     void LoadWithRegisteredReader(const std::string& fileName, const TIEFileFormatInfo& info);
 
-    std::unique_ptr<TIOParamsVals> params_;
+    // Declared before params_: the record's constructor asks about the buffer.
     std::unique_ptr<TIEBitmap> ownBitmap_;
     TIEBitmap* bitmap_ = nullptr;
     TRadidArView* attached_ = nullptr;
     int32_t listenerHandle_ = -1;
+    std::unique_ptr<TIOParamsVals> params_;
 };
 
 }  // namespace velkaro
