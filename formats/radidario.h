@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "formats/ioparams.h"
 #include "formats/progress.h"
 
 namespace velkaro {
 
 class TIEBitmap;
-class TIOParamsVals;
 struct TIEFileFormatInfo;
 class TRadidArView;
 class TStream;
@@ -22,7 +22,7 @@ class TStream;
 // the row count is known) and sets Aborting instead of raising on bad data.
 using TIEStreamCoder = std::function<void(TStream& stream, TProgressRec& progress)>;
 
-class TRadidArIO {
+class TRadidArIO : private TIOParamsOwner {
   public:
     // With an owner the object attaches to that document; without one it works on a buffer
     // of its own.
@@ -53,9 +53,8 @@ class TRadidArIO {
     bool AutoAdjustDPI = false;
     // The equalisation resamples with a filter instead of nearest neighbour.
     bool FilteredAdjustDPI = false;
-    // Colour passed around as one integer (red in the low byte): the PNG and GIF loaders
-    // hand it in and take it over.
-    uint32_t Background = 0;
+    // Background colour: the PNG loader hands it in and takes a file's background over.
+    TRGB Background = kBlackRGB;
     // Keep palette, grey and CMYK pictures in their own pixel format (kept in Params()).
     bool NativePixelFormat() const;
     void SetNativePixelFormat(bool value);
@@ -85,7 +84,7 @@ class TRadidArIO {
     // The stream saver frame: Aborting cleared; no buffer → finish step; progress record
     // built; `encode`; finish step (also when `encode` raises). Pixel-format preparation is the
     // encoder's business.
-    void SaveWithFrame(TStream& stream, int32_t fileType, const TIEStreamCoder& encode);
+    void SaveWithFrame(TStream& stream, const TIEStreamCoder& encode);
 
     // Pieces of the frames, for loaders whose order differs slightly.
     // Progress record naming this object, its report routine and its Aborting flag.
@@ -103,6 +102,11 @@ class TRadidArIO {
     void NotifyUpdate();
 
   private:
+    // TIOParamsOwner: the record's resolution setters reach the attached document.
+    void SetResolutionX(int32_t dpi) override;
+    void SetResolutionY(int32_t dpi) override;
+    std::optional<std::pair<int32_t, int32_t>> PlatformBitmapSize() const override;
+
     void Detach();
     void OnDocumentBufferChange(bool documentGoingAway);
     void UseOwnBuffer();
