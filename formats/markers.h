@@ -12,6 +12,7 @@ inline constexpr uint8_t kMarkerAPP1 = 0xE1;
 inline constexpr uint8_t kMarkerAPP2 = 0xE2;
 inline constexpr uint8_t kMarkerAPP13 = 0xED;
 inline constexpr uint8_t kMarkerAPP14 = 0xEE;
+inline constexpr uint8_t kMarkerAPP15 = 0xEF;
 inline constexpr uint8_t kMarkerCOM = 0xFE;
 
 // Longest data block one entry holds: a segment length is a 16-bit number.
