@@ -1,0 +1,28 @@
+#include "formats/iccprofile.h"
+
+#include <lcms2.h>
+
+#include <memory>
+#include <new>
+
+namespace velkaro {
+
+namespace {
+struct TProfileCloser {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+}  // namespace
+
+void TIEICC::LoadSRGB() {
+    const std::unique_ptr<void, TProfileCloser> profile(cmsCreate_sRGBProfile());
+    cmsUInt32Number size = 0;
+    if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) {
+        throw std::bad_alloc();
+    }
+    std::vector<uint8_t> bytes(size);
+    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) throw std::bad_alloc();
+    bytes.resize(size);
+    raw_ = std::move(bytes);
+}
+
+}  // namespace velkaro

@@ -1,0 +1,28 @@
+// A colour profile kept as the bytes of an ICC profile. Colour transforms are built from these
+// bytes by whoever needs them; the holder only stores, copies and compares them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velkaro {
+
+class TIEICC {
+  public:
+    // Replaces the profile by a copy of `data`.
+    void LoadFromBuffer(std::span<const uint8_t> data) { raw_.assign(data.begin(), data.end()); }
+    // Replaces the profile by the standard sRGB profile.
+    void LoadSRGB();
+    void Clear() { raw_.clear(); }
+
+    bool IsEmpty() const { return raw_.empty(); }
+    const std::vector<uint8_t>& Raw() const { return raw_; }
+
+    friend bool operator==(const TIEICC&, const TIEICC&) = default;
+
+  private:
+    std::vector<uint8_t> raw_;
+};
+
+}  // namespace velkaro

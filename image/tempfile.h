@@ -1,0 +1,38 @@
+// The temporary file that holds the rows of a buffer in the file location.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velkaro {
+
+// A new file "<folder>/<prefix>-XXXXXXXX.tmp" (eight upper-case hex digits), created
+// exclusively with mode 0600 in the temporary folder, removed when the object goes.
+class TIEFileBuffer {
+  public:
+    // Raises EInOutError "Unable to create <name>" when the file cannot be created or
+    // cannot be given `size` bytes (which read as zero).
+    TIEFileBuffer(const std::string& prefix, int64_t size);
+    ~TIEFileBuffer();
+    TIEFileBuffer(const TIEFileBuffer&) = delete;
+    TIEFileBuffer& operator=(const TIEFileBuffer&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+    int64_t Size() const { return size_; }
+
+    // Both raise EInOutError when the bytes cannot be moved.
+    void Read(int64_t offset, void* buffer, int64_t count) const;
+    void Write(int64_t offset, const void* buffer, int64_t count);
+    // Copies the first `count` bytes of `source` to the start of this file, 1 MiB at a time.
+    void CopyFrom(const TIEFileBuffer& source, int64_t count);
+
+  private:
+    int fd_ = -1;
+    std::string fileName_;
+    int64_t size_ = 0;
+};
+
+// The folder temporary files go to: TempFolder, else $TMPDIR, else /tmp.
+std::string TemporaryFolder();
+
+}  // namespace velkaro
