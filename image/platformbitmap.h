@@ -54,6 +54,7 @@ class TBitmap {
 
     // A 1-bit bitmap starts with black, white; an 8-bit one with the grey ramp.
     const std::vector<TRGB>& Palette() const { return palette_; }
+    TRGB* PaletteData() { return palette_.data(); }
     void SetPalette(const std::vector<TRGB>& palette);
     // 1-bit with palette black, white.
     bool Monochrome() const;

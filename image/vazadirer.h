@@ -116,8 +116,8 @@ class TIEBitmap : public TIEBaseBitmap {
     int RowSize() const override;
     int Channels() const;
     // Bits; 32 by default.
-    int RowAlignment() const { return rowAlignment_; }
-    TIELocation Location() const { return location_; }
+    int RowAlignment() const { return content_.rowAlignment; }
+    TIELocation Location() const { return content_.location; }
     // True when width, height, row size or bits per pixel is 0.
     bool IsEmpty() const;
 
@@ -138,11 +138,11 @@ class TIEBitmap : public TIEBaseBitmap {
     // RowSizeFor(width, ...) × height bytes (location ieMemoryBuffer).
     bool WrapMemory(void* block, int width, int height, TIEPixelFormat format);
     // The platform bitmap in the ieTBitmap location, else null.
-    TBitmap* PlatformBitmap() const { return bitmap_; }
+    TBitmap* PlatformBitmap() const { return content_.bitmap; }
     // The temporary file's name in the file location, else empty.
     std::string TempFileName() const;
     // Number of fragments holding the rows; 0 when they are in one block or elsewhere.
-    int FragmentCount() const { return static_cast<int>(fragments_.size()); }
+    int FragmentCount() const { return static_cast<int>(content_.fragments.size()); }
 
     int64_t StorageThreshold() const { return storageThreshold_; }
     void SetStorageThreshold(int64_t bytes) { storageThreshold_ = bytes; }
@@ -199,7 +199,7 @@ class TIEBitmap : public TIEBaseBitmap {
 
     // --- alpha channel (ie8g, same size; 255 opaque) ---
 
-    bool HasAlphaChannel() const { return alpha_ != nullptr; }
+    bool HasAlphaChannel() const { return content_.alpha != nullptr; }
     // Created on first use filled with 255; null for an alpha channel itself, for an empty
     // buffer or when it cannot be allocated.
     TIEBitmap* AlphaChannel();
@@ -217,8 +217,8 @@ class TIEBitmap : public TIEBaseBitmap {
     void DropAlphaChannel(bool merge, TColor background);
     // Opaque := every byte of the rows is 255.
     void RecomputeOpaque();
-    bool Opaque() const { return opaque_; }
-    void SetOpaque(bool opaque) { opaque_ = opaque; }
+    bool Opaque() const { return content_.opaque; }
+    void SetOpaque(bool opaque) { content_.opaque = opaque; }
     bool IsAlphaBuffer() const { return isAlphaBuffer_; }
 
     // --- palette (blue, green, red; 256 entries after an ie8p allocation) ---
@@ -232,61 +232,74 @@ class TIEBitmap : public TIEBaseBitmap {
     const TRGB* PaletteData() const;
 
   private:
+    // A row copy handed out in the file location.
     struct THandedRow {
         int row = -1;
         std::vector<uint8_t> bytes;
     };
+    // Everything that moves with the picture when it is taken out into a holder.
+    struct TContent {
+        int width = 0;
+        int height = 0;
+        TIEPixelFormat format = ieNone;
+        int bitsPerPixel = 0;
+        int channels = 0;
+        int rowSize = 0;
+        int rowAlignment = 32;
+        TIELocation location = ieTempFile;
+        std::vector<TRGB> palette;
+        std::unique_ptr<TIEBitmap> alpha;
+        bool opaque = false;
+        // ieTBitmap: the bitmap viewed, owned or the caller's.
+        std::unique_ptr<TBitmap> ownedBitmap;
+        TBitmap* bitmap = nullptr;
+        // ieMemoryBuffer: rows bottom-up from `rows` (in `block` or a caller's block), or
+        // top-down in equal fragments.
+        TMemoryBlock block;
+        uint8_t* rows = nullptr;
+        std::vector<TMemoryBlock> fragments;
+        int rowsPerFragment = 0;
+        // ieTempFile: the file and the row copies handed out.
+        std::unique_ptr<TIEFileBuffer> file;
+        mutable THandedRow currentRow;
+        mutable std::vector<THandedRow> keptRows;
+    };
 
+    bool Reallocate(int width, int height, TIEPixelFormat format);
     bool AllocateRows();
     bool AllocateInMemory(uint64_t size);
     bool AllocateFragments();
     bool AllocateInFile(uint64_t size);
     bool AllocatePlatformBitmap(uint64_t size);
     void ReleaseStorage();
-    void ResetGeometry();
-    void AdoptPlatformGeometry();
-    void CopyPaletteToPlatform();
-    void SyncPlatformGeometry() const;
-    void TakeContentFrom(TIEBitmap& holder);
-    void CopyRowsFrom(const TIEBitmap& source);
-    bool ConvertInto(TIEPixelFormat format);
+    bool PlatformViewed() const;
+    TIEPixelFormat PlatformFormat() const;
+    void SyncPlatformGeometry();
+    void MoveContentTo(TIEBitmap& holder);
+    void RestoreContentFrom(TIEBitmap& holder);
+    void AdoptSettingsOf(const TIEBitmap& holder);
+    void CopyRowsFrom(const TIEBitmap& source, int rows, int64_t bytesPerRow);
     bool Resize(int width, int height);
+    void FillRowsWith(const uint8_t* pattern, int patternBytes);
+    std::vector<TRGB> PaletteEntries() const;
+    void SetPaletteEntries(const std::vector<TRGB>& entries);
     uint8_t* MemoryRow(int row) const;
     uint8_t* FileRow(int row, bool keep) const;
+    void LoadFileRow(THandedRow& handed) const;
     void WriteBackFileRow(const THandedRow& handed) const;
+    void FlushFileRows() const;
     const uint8_t* PeekRow(int row) const;
+    void ReadRowTo(int row, uint8_t* destination) const;
+    void WriteRowFrom(int row, const uint8_t* source, int64_t count);
     uint8_t* PixelAddress(int x, int y, int bytesPerPixel);
     const uint8_t* PixelAddress(int x, int y, int bytesPerPixel) const;
 
-    int width_ = 0;
-    int height_ = 0;
-    TIEPixelFormat pixelFormat_ = ieNone;
-    int bitsPerPixel_ = 0;
-    int channels_ = 0;
-    int rowSize_ = 0;
-    int rowAlignment_ = 32;
-    TIELocation location_ = ieTempFile;
+    TContent content_;
     int64_t storageThreshold_ = 0;
     TIEAllocatorKind allocatorKind_ = iaMixed;
     bool forceReallocate_ = true;
-    std::vector<TRGB> palette_;
-    std::unique_ptr<TIEBitmap> alpha_;
     bool isAlphaBuffer_ = false;
-    bool opaque_ = false;
     uint8_t ditherSetting_ = 1;
-
-    // ieTBitmap: the bitmap viewed (owned or wrapped).
-    std::unique_ptr<TBitmap> ownedBitmap_;
-    TBitmap* bitmap_ = nullptr;
-    // ieMemoryBuffer: one block (rows bottom-up from rows_), an external block, or fragments.
-    TMemoryBlock block_;
-    uint8_t* rows_ = nullptr;
-    std::vector<TMemoryBlock> fragments_;
-    int rowsPerFragment_ = 0;
-    // ieTempFile: the file and the row copies handed out.
-    std::unique_ptr<TIEFileBuffer> file_;
-    mutable THandedRow currentRow_;
-    mutable std::vector<THandedRow> keptRows_;
 };
 
 }  // namespace velkaro

@@ -1,0 +1,91 @@
+#include "image/blockalloc.h"
+
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include <sys/mman.h>
+
+namespace velkaro {
+namespace {
+
+constexpr uint64_t kMixedHeapLimit = 1 << 20;
+constexpr uint8_t kHeapTag = 0;
+constexpr uint8_t kSystemTag = 1;
+
+thread_local uint64_t systemBlockLimit = std::numeric_limits<uint64_t>::max();
+
+}  // namespace
+
+TMemoryBlock::TMemoryBlock(TMemoryBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+TMemoryBlock& TMemoryBlock::operator=(TMemoryBlock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+TMemoryBlock::~TMemoryBlock() {
+    Release();
+}
+
+TMemoryBlock TMemoryBlock::Allocate(uint64_t size, TIEAllocatorKind kind) {
+    if (size == 0) return {};
+    switch (kind) {
+        case iaHeap:
+            return FromHeap(size);
+        case iaSystemBlocks:
+            return FromSystem(size);
+        case iaMixed:
+        default:
+            if (size < kMixedHeapLimit) {
+                TMemoryBlock block = FromHeap(size);
+                return block ? std::move(block) : FromSystem(size);
+            }
+            return FromSystem(size);
+    }
+}
+
+TMemoryBlock TMemoryBlock::FromHeap(uint64_t size) {
+    if (size >= std::numeric_limits<size_t>::max()) return {};
+    auto* base = static_cast<uint8_t*>(std::calloc(size + 1, 1));
+    if (base == nullptr) return {};
+    base[0] = kHeapTag;
+    return TMemoryBlock(base + 1, size);
+}
+
+TMemoryBlock TMemoryBlock::FromSystem(uint64_t size) {
+    if (size > systemBlockLimit || size >= std::numeric_limits<size_t>::max()) return {};
+    // Anonymous pages arrive zeroed, so large pictures cost no clearing pass.
+    void* base =
+        mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return {};
+    auto* bytes = static_cast<uint8_t*>(base);
+    bytes[0] = kSystemTag;
+    return TMemoryBlock(bytes + 1, size);
+}
+
+void TMemoryBlock::Release() {
+    if (data_ == nullptr) return;
+    uint8_t* base = data_ - 1;
+    if (base[0] == kHeapTag) {
+        std::free(base);
+    } else {
+        munmap(base, size_ + 1);
+    }
+    data_ = nullptr;
+    size_ = 0;
+}
+
+TScopedSystemBlockLimit::TScopedSystemBlockLimit(uint64_t limit)
+    : previous_(std::exchange(systemBlockLimit, limit)) {}
+
+TScopedSystemBlockLimit::~TScopedSystemBlockLimit() {
+    systemBlockLimit = previous_;
+}
+
+}  // namespace velkaro
