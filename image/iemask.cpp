@@ -38,7 +38,9 @@ const uint8_t* TIEMask::ScanRow(int32_t row) const {
     return const_cast<TIEMask*>(this)->ScanRow(row);
 }
 
-uint8_t TIEMask::Pixel(int32_t x, int32_t y) const { return ScanRow(y)[x]; }
+uint8_t TIEMask::Pixel(int32_t x, int32_t y) const {
+    return ScanRow(y)[x];
+}
 
 void TIEMask::SetPixel(int32_t x, int32_t y, uint8_t value) {
     ScanRow(y)[x] = value;
