@@ -106,6 +106,19 @@ int32_t ScaleDenominator(const jpeg_decompress_struct& cinfo, const TIOParamsVal
     }
 }
 
+// A declared picture size is believed only as far as the data can back it: any real photo
+// fits under the fixed allowance, and larger pictures need at least one byte per 1,024
+// pixels (a file cut short keeps that easily). A few hundred bytes declaring 65,000 x 65,000
+// pixels would otherwise cost gigabytes and a minute of decoding filler.
+constexpr int64_t kAlwaysPlausiblePixels = 100'000'000;
+constexpr int64_t kPixelsPerByteBeyondAllowance = 1024;
+
+bool PlausibleSize(const jpeg_decompress_struct& cinfo, int64_t availableBytes) {
+    const int64_t pixels = static_cast<int64_t>(cinfo.image_width) * cinfo.image_height;
+    return pixels <= kAlwaysPlausiblePixels ||
+           pixels / kPixelsPerByteBeyondAllowance <= availableBytes;
+}
+
 enum class TRowKind { Gray8, GrayTo24, Rgb, CmykTo24, CmykNative, None };
 
 TRowKind RowKindFor(J_COLOR_SPACE output, bool nativePixelFormat) {
@@ -186,7 +199,7 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals
 
 // Header, settings, start and rows. Result: rows decoded.
 int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& params,
-               TProgressRec& progress, const TJpegReadOptions& options) {
+               TProgressRec& progress, const TJpegReadOptions& options, int64_t availableBytes) {
     jpeg_decompress_struct& cinfo = session.cinfo;
     bool* aborting = progress.Aborting;
     try {
@@ -219,6 +232,10 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
         return 0;
     }
 
+    if (!PlausibleSize(cinfo, availableBytes)) {
+        if (aborting) *aborting = true;
+        return 0;
+    }
     try {
         JpegCall(session.errors, [&] { jpeg_start_decompress(&cinfo); });
     } catch (const EIEJpegException&) {
@@ -307,7 +324,9 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
     InstallJpegSource(&session.cinfo, session.source, stream, progress.Aborting);
 
     int32_t rows = 0;
-    if (!progress.IsAborting()) rows = Decode(session, bitmap, params, progress, options);
+    if (!progress.IsAborting()) {
+        rows = Decode(session, bitmap, params, progress, options, stream.Size() - start);
+    }
     HandOverMarkers(session.cinfo, params.JpegMarkerList);
     if (!progress.IsAborting() && !options.headerOnly) {
         // Errors while finishing (trailing garbage, a missing EOI) cost nothing: the rows are in.
