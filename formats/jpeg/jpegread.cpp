@@ -42,7 +42,8 @@ void ApplyColorSpace(jpeg_decompress_struct& cinfo, TIOParamsVals& params) {
         case JCS_YCbCr:
             params.JpegColorSpace = cinfo.jpeg_color_space == JCS_RGB ? jcRGB : jcYCbCr;
             params.SamplesPerPixel = 3;
-            cinfo.out_color_space = JCS_RGB;
+            // The codec's B,G,R output matches the buffer's byte order: no swap pass.
+            cinfo.out_color_space = JCS_EXT_BGR;
             break;
         case JCS_CMYK:
         case JCS_YCCK:
@@ -119,14 +120,14 @@ bool PlausibleSize(const jpeg_decompress_struct& cinfo, int64_t availableBytes) 
            pixels / kPixelsPerByteBeyondAllowance <= availableBytes;
 }
 
-enum class TRowKind { Gray8, GrayTo24, Rgb, CmykTo24, CmykNative, None };
+enum class TRowKind { Gray8, GrayTo24, Bgr, CmykTo24, CmykNative, None };
 
 TRowKind RowKindFor(J_COLOR_SPACE output, bool nativePixelFormat) {
     switch (output) {
         case JCS_GRAYSCALE:
             return nativePixelFormat ? TRowKind::Gray8 : TRowKind::GrayTo24;
-        case JCS_RGB:
-            return TRowKind::Rgb;
+        case JCS_EXT_BGR:
+            return TRowKind::Bgr;
         case JCS_CMYK:
             return nativePixelFormat ? TRowKind::CmykNative : TRowKind::CmykTo24;
         default:
@@ -171,7 +172,7 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals
     while (cinfo.output_scanline < cinfo.output_height && done < requested) {
         uint8_t* row = bitmap.ScanRow(done);
         const bool direct =
-            kind == TRowKind::Gray8 || kind == TRowKind::Rgb || kind == TRowKind::CmykNative;
+            kind == TRowKind::Gray8 || kind == TRowKind::Bgr || kind == TRowKind::CmykNative;
         if (!ReadRow(session, direct ? row : scratch.data())) {
             if (progress.Aborting) *progress.Aborting = true;
             break;
@@ -182,8 +183,6 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals
         if (kind == TRowKind::GrayTo24) {
             for (int32_t x = 0; x < width; ++x)
                 row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = scratch[x];
-        } else if (kind == TRowKind::Rgb) {
-            SwapRedBlue(row, row, width);
         } else if (kind == TRowKind::CmykTo24) {
             ConvertColorRow(scratch.data(), crCMYK, row, crBGR, width, &params);
         }
