@@ -266,5 +266,61 @@ TEST_F(WholeRequest, ParallelRequestsOnDifferentFiles) {
     EXPECT_EQ(folder.Entries(out).size(), static_cast<size_t>(kThreads));
 }
 
+// --- real pictures -------------------------------------------------------------------------------
+
+std::filesystem::path PngSuite() {
+    return std::filesystem::path(VELKARO_CORPUS_DIR) / "pngsuite/png";
+}
+
+// Every picture of the PNG suite converts, and every broken one (names starting with "x")
+// fails cleanly or converts what it delivered: no crash, no stray files.
+TEST(RealPictures, PngSuiteConvertsOrFailsCleanly) {
+    if (!std::filesystem::is_directory(PngSuite())) GTEST_SKIP() << "PNG suite not present";
+    ScratchFolder folder;
+    const std::string out = folder.Folder("out");
+    int converted = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PngSuite())) {
+        if (entry.path().extension() != ".png") continue;
+        const std::string name = entry.path().filename().string();
+        const ResizeResult result = Resize({entry.path().string(), out, 120, 100, 2, 5});
+        if (name[0] == 'x') {
+            EXPECT_TRUE(result.code == 0 || result.code == 3) << name << " " << result.code;
+        } else {
+            ASSERT_EQ(result.code, 0) << name;
+            EXPECT_TRUE(result.outputWidth == 120 || result.outputHeight == 100) << name;
+            EXPECT_LE(result.outputWidth, 120) << name;
+            EXPECT_LE(result.outputHeight, 100) << name;
+        }
+        converted += result.code == 0;
+    }
+    EXPECT_GT(converted, 150);
+    for (const std::string& written : folder.Entries(out)) {
+        EXPECT_EQ(std::filesystem::path(written).extension(), ".jpg") << written;
+    }
+}
+
+TEST(RealPictures, PngNamedAsJpegFails) {
+    const std::filesystem::path png = PngSuite() / "basn2c08.png";
+    if (!std::filesystem::exists(png)) GTEST_SKIP() << "PNG suite not present";
+    ScratchFolder folder;
+    const std::string fake = folder / "in/fake.jpg";
+    std::filesystem::create_directories(folder / "in");
+    std::filesystem::copy_file(png, fake);
+    const std::string out = folder.Folder("out");
+    EXPECT_EQ(Resize({fake, out, 100, 100, 0, 20}).code, 3);
+    EXPECT_TRUE(folder.Entries(out).empty());
+
+    // The real PNG converts, and so does the JPEG made from it.
+    const ResizeResult first = Resize({png.string(), out, 100, 100, 0, 20});
+    ASSERT_EQ(first.code, 0);
+    EXPECT_EQ(first.outputWidth, 100);
+    EXPECT_EQ(first.outputHeight, 100);
+    const std::string again = folder.Folder("again");
+    const ResizeResult second = Resize({first.outputPath, again, 200, 100, 0, 20});
+    ASSERT_EQ(second.code, 0);
+    EXPECT_EQ(second.outputWidth, 100);
+    EXPECT_EQ(second.outputHeight, 100);
+}
+
 }  // namespace
 }  // namespace velkaro

@@ -42,8 +42,8 @@ class ScratchFolder {
     // Names of the entries directly inside `folder` (default: this folder).
     std::vector<std::string> Entries(const std::string& folder = {}) const {
         std::vector<std::string> names;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(folder.empty() ? path_ : folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 folder.empty() ? path_ : std::filesystem::path(folder))) {
             names.push_back(entry.path().filename().string());
         }
         return names;
