@@ -73,7 +73,7 @@ void LoadJpegFromStream(TRadidArIO& io, TStream& stream) {
 }
 
 void SaveJpegToStream(TRadidArIO& io, TStream& stream) {
-    io.SaveWithFrame(stream, [&io](TStream& target, TProgressRec& progress) {
+    io.SaveWithFrame(stream, ioJPEG, [&io](TStream& target, TProgressRec& progress) {
         TIEBitmap& bitmap = *io.IEBitmap();
         // The buffer stays converted: later saves of the same document need not convert again.
         if (bitmap.PixelFormat() != ie24RGB && bitmap.PixelFormat() != ie1g &&
