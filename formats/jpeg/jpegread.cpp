@@ -293,8 +293,13 @@ void ApplyExifMarkers(TIEBitmap& bitmap, TIOParamsVals& params) {
 
 int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
                  const TJpegReadOptions& options) {
-    bool localAborting = false;
-    if (!progress.Aborting) progress.Aborting = &localAborting;
+    if (!progress.Aborting) {
+        // Bad data are reported through the flag, so a caller without one gets a private one.
+        bool aborting = false;
+        TProgressRec withFlag = progress;
+        withFlag.Aborting = &aborting;
+        return ReadJpeg(stream, bitmap, params, withFlag, options);
+    }
     params.JpegWarningCount = 0;
     params.JpegWarningCode = 0;
 
@@ -341,7 +346,6 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         params.JpegWarningCode = session.errors.lastWarningCode;
     }
     if (options.readMetadata) ApplyExifMarkers(bitmap, params);
-    if (progress.Aborting == &localAborting) progress.Aborting = nullptr;
     return rows;
 }
 
