@@ -358,15 +358,19 @@ class TLimitedStream : public TMemoryStream {
     bool raises_;
 };
 
-TEST(JpegWrite, RefusedWritesSetAbortingWithoutRaising) {
-    // Noise keeps the encoding above one 65,536-byte block.
-    TIEBitmap noisy(256, 256, ie24RGB);
+// Noise keeps the encoding above one 65,536-byte block.
+void FillNoise(TIEBitmap& bitmap) {
     uint32_t seed = 12345;
-    for (int y = 0; y < 256; ++y) {
-        uint8_t* row = noisy.ScanRow(y);
-        for (int x = 0; x < 256 * 3; ++x)
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        uint8_t* row = bitmap.ScanRow(y);
+        for (int x = 0; x < bitmap.Width() * 3; ++x)
             row[x] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
     }
+}
+
+TEST(JpegWrite, RefusedWritesSetAbortingWithoutRaising) {
+    TIEBitmap noisy(256, 256, ie24RGB);
+    FillNoise(noisy);
     const struct {
         int64_t budget;
         bool raises;
@@ -381,6 +385,27 @@ TEST(JpegWrite, RefusedWritesSetAbortingWithoutRaising) {
         // Only whole blocks get through.
         EXPECT_EQ(stream.Size(), c.budget >= 65536 ? 65536 : 0) << c.budget;
     }
+}
+
+TEST(JpegWrite, AbortFromProgressStopsAfterTheRowAndLeavesOnlyFlushedBlocks) {
+    TIEBitmap noisy(512, 512, ie24RGB);
+    FillNoise(noisy);
+    TIOParamsVals params;
+    params.JpegQuality = 100;
+    TMemoryStream stream;
+    bool aborting = false;
+    std::vector<int32_t> reports;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    progress.fOnProgress = [&](void*, int32_t percent) {
+        reports.push_back(percent);
+        if (percent >= 50) aborting = true;
+    };
+    EXPECT_NO_THROW(WriteJpeg(stream, noisy, params, progress));
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(reports.back(), 50);
+    EXPECT_EQ(stream.Size() % 65536, 0);
+    EXPECT_GT(stream.Size(), 0);
 }
 
 TEST(JpegWrite, EmptyPictureWritesNothingAndAborts) {
