@@ -1,6 +1,9 @@
 // The library's own loaders and savers, by file-type code. A code missing here has no
 // built-in codec in this build; its registry entry then cannot be read or written.
+#include "formats/bmp/bmp.h"
 #include "formats/filetypes.h"
+#include "formats/jpeg/jpeg.h"
+#include "formats/png/png.h"
 #include "formats/registry.h"
 
 namespace velkaro {
@@ -13,14 +16,16 @@ struct TCodecRow {
 };
 
 constexpr TCodecRow kCodecs[] = {
-    {ioNone, {}},  // placeholder row so that the table is never empty
+    {ioJPEG, {LoadJpegFromFile, LoadJpegFromStream, SaveJpegToStream}},
+    {ioBMP, {LoadBmpFromFile, LoadBmpFromStream, nullptr}},
+    {ioPNG, {LoadPngFromFile, LoadPngFromStream, nullptr}},
 };
 
 }  // namespace
 
 TIEBuiltInCodec BuiltInCodec(int32_t fileType) {
     for (const TCodecRow& row : kCodecs) {
-        if (row.fileType == fileType && fileType != ioNone) return row.codec;
+        if (row.fileType == fileType) return row.codec;
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include "formats/streams.h"
 #include "image/radidarview.h"
 #include "image/vazadirer.h"
+#include "processing/adjustdpi.h"
 
 namespace velkaro {
 
@@ -160,6 +161,7 @@ void TRadidArIO::NotifyUpdate() {
 void TRadidArIO::AfterLoad(const std::string& fileName, int32_t fileType) {
     if (params_->DpiX() < 2) params_->SetDpiX(DefaultDpiX);
     if (params_->DpiY() < 2) params_->SetDpiY(DefaultDpiY);
+    if (AutoAdjustDPI) EqualiseResolution(*bitmap_, *params_, FilteredAdjustDPI);
     params_->FileName = fileName;
     params_->FileType = fileType;
     HandOverResolution();
@@ -210,12 +212,13 @@ void TRadidArIO::LoadStreamWithFrame(TStream& stream, int32_t fileType,
         [this] { DoFinishWork(); });
 }
 
-void TRadidArIO::SaveWithFrame(TStream& stream, const TIEStreamCoder& encode) {
+void TRadidArIO::SaveWithFrame(TStream& stream, int32_t fileType, const TIEStreamCoder& encode) {
     Aborting = false;
     if (!bitmap_) {
         DoFinishWork();
         return;
     }
+    params_->FileType = fileType;
     WithFinish(
         [&] {
             TProgressRec progress = MakeProgress();
@@ -276,7 +279,10 @@ void TRadidArIO::LoadWithRegisteredReader(const std::string& fileName,
             } catch (...) {
                 Aborting = true;
             }
-            if (!Aborting) HandOverResolution();
+            if (!Aborting) {
+                if (AutoAdjustDPI) EqualiseResolution(*bitmap_, *params_, FilteredAdjustDPI);
+                HandOverResolution();
+            }
             NotifyUpdate();
         },
         [this] { DoFinishWork(); });
@@ -292,21 +298,13 @@ void TRadidArIO::SaveToStream(TStream& stream, int32_t fileType) {
         Aborting = true;
         return;
     }
-    Aborting = false;
-    if (!bitmap_) {
-        DoFinishWork();
-        return;
-    }
-    WithFinish(
-        [&] {
-            if (bitmap_->PixelFormat() != ie24RGB && bitmap_->PixelFormat() != ie1g) {
-                bitmap_->SetPixelFormat(ie24RGB);
-            }
-            TProgressRec progress = MakeProgress();
-            params_->FileType = fileType;
-            info->Writer(stream, *bitmap_, *params_, progress);
-        },
-        [this] { DoFinishWork(); });
+    SaveWithFrame(stream, fileType, [&](TStream& target, TProgressRec& progress) {
+        // Outside writers are handed true colour or black and white only.
+        if (bitmap_->PixelFormat() != ie24RGB && bitmap_->PixelFormat() != ie1g) {
+            bitmap_->SetPixelFormat(ie24RGB);
+        }
+        info->Writer(target, *bitmap_, *params_, progress);
+    });
 }
 
 }  // namespace velkaro

@@ -81,10 +81,10 @@ class TRadidArIO : private TIOParamsOwner {
                        bool readBuffer = true);
     // The same frame on a caller's stream (no file, no read buffer); FileName is cleared.
     void LoadStreamWithFrame(TStream& stream, int32_t fileType, const TIEStreamCoder& decode);
-    // The stream saver frame: Aborting cleared; no buffer → finish step; progress record
-    // built; `encode`; finish step (also when `encode` raises). Pixel-format preparation is the
-    // encoder's business.
-    void SaveWithFrame(TStream& stream, const TIEStreamCoder& encode);
+    // The stream saver frame: Aborting cleared; no buffer → finish step; FileType of Params()
+    // set to `fileType` (the code of the last save); progress record built; `encode`; finish
+    // step (also when `encode` raises). Pixel-format preparation is the encoder's business.
+    void SaveWithFrame(TStream& stream, int32_t fileType, const TIEStreamCoder& encode);
 
     // Pieces of the frames, for loaders whose order differs slightly.
     // Progress record naming this object, its report routine and its Aborting flag.
@@ -112,11 +112,12 @@ class TRadidArIO : private TIOParamsOwner {
     void UseOwnBuffer();
     void LoadWithRegisteredReader(const std::string& fileName, const TIEFileFormatInfo& info);
 
-    std::unique_ptr<TIOParamsVals> params_;
+    // Declared before params_: the record's constructor asks about the buffer.
     std::unique_ptr<TIEBitmap> ownBitmap_;
     TIEBitmap* bitmap_ = nullptr;
     TRadidArView* attached_ = nullptr;
     int32_t listenerHandle_ = -1;
+    std::unique_ptr<TIOParamsVals> params_;
 };
 
 }  // namespace velkaro

@@ -1,11 +1,216 @@
 #include "library/uDLL.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "formats/filetypes.h"
+#include "formats/ioparams.h"
+#include "formats/radidario.h"
+#include "formats/streams.h"
+#include "image/radidarview.h"
+#include "image/vazadirer.h"
+#include "library/errors.h"
+#include "processing/radidarproc.h"
+
 namespace velkaro {
 
-// Placeholder until the document and the loaders land: every request fails.
-ResizeResult Resize(const ResizeRequest&) noexcept {
+namespace {
+
+constexpr int32_t kSharpenNeighbourhood = 4;
+
+// Absolute and with "." and ".." resolved by name (symbolic links are not followed here).
+std::filesystem::path Expand(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? std::filesystem::path() : absolute.lexically_normal();
+}
+
+bool StatPath(const std::filesystem::path& path, struct stat& info) {
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+// Nearest integer to (lo + hi) / 2, halves going to the even neighbour.
+int32_t MidpointHalfEven(int32_t lo, int32_t hi) {
+    const int32_t sum = lo + hi;
+    int32_t mid = sum / 2;
+    if (sum % 2 != 0 && mid % 2 != 0) ++mid;
+    return mid;
+}
+
+void WriteAll(int fd, const uint8_t* data, int64_t size, const std::string& name) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw EInOutError("Cannot write " + name + ". " + std::strerror(errno));
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+// Writes `data` under a temporary name in the target's folder and renames it over the
+// target, so that a failed write leaves no truncated file and an older file stays intact.
+void WriteFileReplacing(const std::string& target, const uint8_t* data, int64_t size) {
+    const auto slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".velkaro-%016llx.tmp",
+                      static_cast<unsigned long long>(random()));
+        temporary = folder + suffix;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw EInOutError("Cannot create " + temporary + ". " + std::strerror(errno));
+    try {
+        WriteAll(fd, data, size, temporary);
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0)
+            throw EInOutError("Cannot write " + temporary + ". " + std::strerror(errno));
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            throw EInOutError("Cannot create " + target + ". " + std::strerror(errno));
+        }
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+// Steps after the checks: load, fit, sharpen, search the quality, write. Leaves result.code
+// at 3 unless the file was written.
+void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
+    TRadidArView document;
+    TMemoryStream stream;
+    TRadidArIO& io = document.IO();
+    io.LoadFromFile(request.sourcePath);
+
+    TIOParamsVals& params = io.Params();
+    TIEBitmap& bitmap = *document.IEBitmap();
+    const int32_t width = params.Width;
+    const int32_t height = params.Height;
+    // Without a size the fit has no ratio, and without pixels there is nothing to encode.
+    if (width <= 0 || height <= 0 || bitmap.IsEmpty()) return;
+
+    TRadidArProc& proc = document.Proc();
+    const double boxRatio = static_cast<double>(result.maxHeight) / result.maxWidth;
+    const double pictureRatio = static_cast<double>(height) / width;
+    if (boxRatio >= pictureRatio) {
+        proc.Resample(result.maxWidth, -1, rfLanczos3);
+    } else {
+        proc.Resample(-1, result.maxHeight, rfLanczos3);
+    }
+    if (result.sharpenFactor > 0) proc.Sharpen(result.sharpenFactor, kSharpenNeighbourhood);
+
+    params.FileType = ioJPEG;
+    const int64_t targetBytes = static_cast<int64_t>(result.desiredKB) * 1000;
+    const QualitySearchResult search = SearchQuality(targetBytes, [&](int32_t quality) {
+        stream.Clear();
+        params.JpegQuality = quality;
+        io.SaveToStream(stream, ioJPEG);
+        return stream.Size();
+    });
+    result.finalQuality = search.finalQuality;
+    result.qualitiesTried = search.qualitiesTried;
+    // An encoder that gave up part-way leaves a truncated JPEG: that is no success.
+    if (io.Aborting || stream.Size() == 0) return;
+
+    result.outputPath = OutputPathFor(request.saveFolder, request.sourcePath);
+    WriteFileReplacing(result.outputPath, stream.Memory(), stream.Size());
+    result.outputBytes = stream.Size();
+    result.outputWidth = bitmap.Width();
+    result.outputHeight = bitmap.Height();
+    result.code = 0;
+}
+
+}  // namespace
+
+int32_t CheckRequestPaths(const std::string& sourcePath, const std::string& saveFolder) {
+    const std::filesystem::path source = Expand(sourcePath);
+    struct stat sourceInfo {};
+    if (sourcePath.empty() || !StatPath(source, sourceInfo) || !S_ISREG(sourceInfo.st_mode)) {
+        return 2;
+    }
+    const std::filesystem::path folder = Expand(saveFolder);
+    struct stat folderInfo {};
+    if (saveFolder.empty() || !StatPath(folder, folderInfo) || !S_ISDIR(folderInfo.st_mode)) {
+        return 5;
+    }
+    // One folder however it is spelled: compare identities, not names.
+    struct stat sourceFolderInfo {};
+    if (StatPath(source.parent_path(), sourceFolderInfo) &&
+        sourceFolderInfo.st_dev == folderInfo.st_dev &&
+        sourceFolderInfo.st_ino == folderInfo.st_ino) {
+        return 4;
+    }
+    return 0;
+}
+
+std::string OutputPathFor(const std::string& saveFolder, const std::string& sourcePath) {
+    std::string name = sourcePath.substr(sourcePath.rfind('/') + 1);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    std::string path = saveFolder;
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + name + ".jpg";
+}
+
+QualitySearchResult SearchQuality(int64_t targetBytes,
+                                  const std::function<int64_t(int32_t quality)>& encodeAt) {
+    QualitySearchResult search;
+    int32_t lo = 5;
+    int32_t hi = 100;
+    int32_t quality = 50;
+    for (;;) {
+        search.qualitiesTried.push_back(quality);
+        const int64_t size = encodeAt(quality);
+        // The ratio is kept in single precision, so a size exactly 10 % off stays just outside
+        // the closeness rule.
+        const float ratio =
+            static_cast<float>(static_cast<double>(size) / static_cast<double>(targetBytes));
+        if (ratio > 1.0f) {
+            hi = quality;
+        } else {
+            lo = quality;
+        }
+        const int32_t next = MidpointHalfEven(lo, hi);
+        if (next == quality || std::fabs(static_cast<double>(ratio) - 1.0) * 100.0 < 10.0) break;
+        quality = next;
+    }
+    search.finalQuality = quality;
+    return search;
+}
+
+ResizeResult Resize(const ResizeRequest& request) noexcept {
     ResizeResult result;
-    result.code = 3;
+    try {
+        result.maxWidth = std::clamp(request.maxWidth, 100, 2000);
+        result.maxHeight = std::clamp(request.maxHeight, 100, 2000);
+        result.sharpenFactor = std::clamp(request.sharpenFactor, 0, 20);
+        result.desiredKB = std::clamp(request.desiredKB, 5, 500);
+        result.code = CheckRequestPaths(request.sourcePath, request.saveFolder);
+        if (result.code != 0) return result;
+        result.code = 3;
+        ConvertChecked(request, result);
+    } catch (...) {
+        result.code = 3;
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,29 @@ struct ResizeRequest {
     int32_t desiredKB = 50;
 };
 
-// Runs the whole conversion; never throws.
+// Runs the whole conversion; never throws. Safe to call from several threads at once on
+// different files: a call shares nothing mutable with another.
 ResizeResult Resize(const ResizeRequest& request) noexcept;
+
+// --- the pipeline's pieces, exposed for the tools and the tests -----------------------------
+
+// 0 when the request may go on, else its code: 2 (source is no existing file), 5 (save folder
+// is no existing folder) or 4 (save folder is the source's folder), checked in that order.
+int32_t CheckRequestPaths(const std::string& sourcePath, const std::string& saveFolder);
+
+// The save folder as given, a "/" unless it ends in one, then the source's file name with its
+// extension replaced by ".jpg".
+std::string OutputPathFor(const std::string& saveFolder, const std::string& sourcePath);
+
+struct QualitySearchResult {
+    int32_t finalQuality = 0;  // the quality of the last encoding made
+    std::vector<int32_t> qualitiesTried;
+};
+
+// Halves the quality interval 5..100 from 50 until an encoding lands within 10 % of
+// `targetBytes` or the quality stops changing. `encodeAt` encodes at a quality and returns the
+// encoding's size in bytes; the last encoding it made is the result.
+QualitySearchResult SearchQuality(int64_t targetBytes,
+                                  const std::function<int64_t(int32_t quality)>& encodeAt);
 
 }  // namespace velkaro

@@ -46,6 +46,12 @@ class TIEPixelFormatSet {
     constexpr TIEPixelFormatSet(std::initializer_list<int> formats) {
         for (int format : formats) bits_ |= Bit(format);
     }
+    // This set with one more member.
+    constexpr TIEPixelFormatSet With(int format) const {
+        TIEPixelFormatSet result = *this;
+        result.bits_ |= Bit(format);
+        return result;
+    }
     constexpr bool Empty() const { return bits_ == 0; }
     constexpr bool Contains(int format) const { return (bits_ & Bit(format)) != 0; }
 

@@ -1,0 +1,178 @@
+// The BMP reader: headers to parameters, then pixels by bit count and compression.
+#include "formats/bmp/bmp.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "formats/bmp/bmpheader.h"
+#include "formats/bmp/bmppixels.h"
+#include "formats/bmp/pixelspermetre.h"
+#include "formats/ioparams.h"
+#include "image/vazadirer.h"
+
+namespace velkaro {
+namespace {
+
+void SetAborting(TProgressRec& progress) {
+    if (progress.Aborting != nullptr) *progress.Aborting = true;
+}
+
+uint8_t HeaderKind(uint32_t infoSize) {
+    switch (infoSize) {
+        case 12:
+            return 2;
+        case 40:
+            return 1;
+        case 64:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+int32_t Resolution(const TBmpHeader& header, int32_t pixelsPerMetre, int32_t fallback) {
+    if (header.core) return fallback;
+    const int32_t dpi = DpiFromPixelsPerMetre(pixelsPerMetre);
+    return dpi < 2 ? fallback : dpi;
+}
+
+void SetSampleLayout(uint16_t bitCount, TIOParamsVals& params) {
+    switch (bitCount) {
+        case 1:
+            params.BitsPerSample = 1, params.SamplesPerPixel = 1;
+            break;
+        case 4:
+            params.BitsPerSample = 4, params.SamplesPerPixel = 1;
+            break;
+        case 8:
+            params.BitsPerSample = 8, params.SamplesPerPixel = 1;
+            break;
+        case 16:
+            params.BitsPerSample = 5, params.SamplesPerPixel = 3;
+            break;
+        case 24:
+            params.BitsPerSample = 8, params.SamplesPerPixel = 3;
+            break;
+        case 32:
+            params.BitsPerSample = 8, params.SamplesPerPixel = 4;
+            break;
+        default:
+            break;
+    }
+}
+
+void WriteParams(const TBmpHeader& header, TIOParamsVals& params) {
+    params.Palette.assign(header.table.begin(), header.table.begin() + header.tableCount);
+    if (header.compression == bcNone || header.compression == bcBitFields) params.BmpRle = 0;
+    if (header.compression == bcRle8 || header.compression == bcRle4) params.BmpRle = 1;
+    params.BmpHeaderKind = HeaderKind(header.infoSize);
+    params.Width = params.StoredWidth = static_cast<int32_t>(header.width);
+    params.Height = params.StoredHeight = static_cast<int32_t>(header.height);
+    params.SetDpiX(Resolution(header, header.pixelsPerMetreX, DefaultDpiX));
+    params.SetDpiY(Resolution(header, header.pixelsPerMetreY, DefaultDpiY));
+    SetSampleLayout(header.bitCount, params);
+}
+
+TIEPixelFormat FormatFor(const TBmpHeader& header, bool native) {
+    if (header.bitCount == 1) return ie1g;
+    if ((header.bitCount == 4 || header.bitCount == 8) && native) return ie8p;
+    return ie24RGB;
+}
+
+bool IsRle(const TBmpHeader& header) {
+    return (header.bitCount == 8 && header.compression == bcRle8) ||
+           (header.bitCount == 4 && header.compression == bcRle4);
+}
+
+bool IsUncompressedKind(const TBmpHeader& header) {
+    switch (header.bitCount) {
+        case 1:
+        case 4:
+        case 8:
+            return header.compression == bcNone;
+        case 16:
+            return header.compression == bcNone || header.compression == bcBitFields;
+        case 24:
+        case 32:
+            return true;  // read as uncompressed whatever the compression says
+        default:
+            return false;
+    }
+}
+
+// The RLE data: the header's image size, or what the caller's data length leaves; never
+// more than the stream still holds.
+int64_t CompressedLength(TStream& stream, const TBmpHeader& header, int64_t start,
+                         int64_t dataLength) {
+    const int64_t position = stream.Position();
+    int64_t length = header.imageSize;
+    if (dataLength > 0) length = dataLength - (position - start);
+    return std::clamp<int64_t>(length, 0, std::max<int64_t>(0, stream.Size() - position));
+}
+
+void DecodePixels(TStream& stream, TBmpPixels& pixels, int64_t compressedLength, bool ignoreAlpha,
+                  std::unique_ptr<TIEMask>& mask) {
+    const TBmpHeader& header = pixels.Header();
+    if (IsRle(header)) {
+        std::vector<uint8_t> data(static_cast<size_t>(compressedLength));
+        const int64_t got = std::max<int64_t>(0, stream.Read(data.data(), compressedLength));
+        DecodeBmpRle(data.data(), got, header.compression == bcRle4, pixels);
+        return;
+    }
+    if (!IsUncompressedKind(header)) return;
+    const bool keepAlpha = header.bitCount == 32 && !ignoreAlpha;
+    if (keepAlpha) {
+        if (!mask) mask = std::make_unique<TIEMask>();
+        if (!mask->Allocate(static_cast<int32_t>(header.width),
+                            static_cast<int32_t>(header.height))) {
+            mask.reset();
+        }
+    }
+    TBmpAlphaSeen seen;
+    DecodeBmpRows(stream, pixels, keepAlpha ? mask.get() : nullptr, seen);
+    if (keepAlpha && mask) {
+        if (seen.allZero || seen.all255) {
+            mask.reset();
+        } else {
+            mask->RecomputeFull();
+        }
+    }
+}
+
+}  // namespace
+
+void ReadBmp(TStream& stream, TIEBitmap& bitmap, int64_t dataLength, bool ignoreAlpha,
+             std::unique_ptr<TIEMask>& mask, bool noFileHeader, bool headerOnly,
+             TProgressRec& progress, TIOParamsVals& params) {
+    const int64_t start = stream.Position();
+    const TBmpHeader header = ReadBmpHeader(stream, noFileHeader);
+    if (header.fileSize != 0 && dataLength < 1) dataLength = header.fileSize;
+    if (header.signature != kBmpSignature) {
+        SetAborting(progress);
+        return;
+    }
+    // A negative width, or a height of -2^31, has no sound meaning.
+    if (header.width < 0 || header.height > INT32_MAX) {
+        SetAborting(progress);
+        return;
+    }
+    WriteParams(header, params);
+    if (header.pixelOffset != 0) stream.SetPosition(start + header.pixelOffset);
+    const int64_t compressedLength = CompressedLength(stream, header, start, dataLength);
+    if (headerOnly || header.width == 0 || header.height == 0) return;
+
+    const TIEPixelFormat format = FormatFor(header, params.NativePixelFormat);
+    if (!bitmap.Allocate(static_cast<int>(header.width), static_cast<int>(header.height), format)) {
+        SetAborting(progress);
+        return;
+    }
+    if (format == ie8p) {
+        for (int i = 0; i < header.tableCount; ++i) bitmap.SetPaletteColor(i, header.table[i]);
+    }
+    progress.per1 = 100.0 / static_cast<double>(header.height);
+    TBmpPixels pixels(bitmap, header, progress);
+    DecodePixels(stream, pixels, compressedLength, ignoreAlpha, mask);
+    bitmap.ReleaseRows();
+}
+
+}  // namespace velkaro

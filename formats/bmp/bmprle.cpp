@@ -1,0 +1,66 @@
+// Run-length encoded BMP data (8 and 4 bits per pixel).
+#include <algorithm>
+
+#include "formats/bmp/bmppixels.h"
+
+namespace velkaro {
+
+void DecodeBmpRle(const uint8_t* data, int64_t length, bool rle4, TBmpPixels& pixels) {
+    const int64_t width = pixels.Width();
+    const int64_t height = pixels.Height();
+    int64_t x = 0;
+    int64_t fileRow = 0;
+    uint8_t* row = pixels.FileRow(0);
+    // RLE8 piles pixels beyond the right edge onto the row's last pixel; RLE4 drops them.
+    auto put = [&](uint8_t index) {
+        if (!rle4) {
+            pixels.PutIndex(row, std::min(x, width - 1), index);
+        } else if (x < width) {
+            pixels.PutIndex(row, x, index);
+        }
+        ++x;
+    };
+    auto nibble = [](uint8_t byte, int64_t i) -> uint8_t {
+        return (i & 1) == 0 ? byte >> 4 : byte & 0x0F;
+    };
+
+    int64_t p = 0;
+    while (p + 2 <= length) {
+        const uint8_t count = data[p];
+        const uint8_t value = data[p + 1];
+        p += 2;
+        if (count > 0) {  // a run
+            for (int64_t i = 0; i < count; ++i) put(rle4 ? nibble(value, i) : value);
+            continue;
+        }
+        if (value == 0) {  // end of line
+            ++fileRow;
+            x = 0;
+            if (pixels.Progress(fileRow) || fileRow >= height) break;
+            row = pixels.FileRow(fileRow);
+        } else if (value == 1) {  // end of bitmap
+            break;
+        } else if (value == 2) {  // delta
+            if (p + 2 > length) break;
+            x += data[p];
+            const int64_t rowsOn = data[p + 1];
+            p += 2;
+            if (rowsOn > 0) {
+                fileRow += rowsOn;
+                if (fileRow >= height) break;
+                row = pixels.FileRow(fileRow);
+            }
+        } else {  // an absolute group of `value` pixels
+            const int64_t bytes = rle4 ? (value + 1) / 2 : value;
+            const int64_t available = std::min(bytes, length - p);
+            const int64_t pixelsThere = rle4 ? std::min<int64_t>(value, available * 2) : available;
+            for (int64_t i = 0; i < pixelsThere; ++i) {
+                put(rle4 ? nibble(data[p + i / 2], i) : data[p + i]);
+            }
+            if (available < bytes) break;
+            p += bytes + (bytes & 1);
+        }
+    }
+}
+
+}  // namespace velkaro

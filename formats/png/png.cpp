@@ -1,0 +1,385 @@
+// The PNG reader: libpng with the reader's own read, error and warning routines, rows read
+// one at a time into the buffer.
+#include "formats/png/png.h"
+
+#include <png.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <span>
+
+#include "formats/bmp/pixelspermetre.h"
+#include "formats/ioparams.h"
+#include "image/vazadirer.h"
+
+namespace velkaro {
+namespace {
+
+void SetAborting(TProgressRec& progress) {
+    if (progress.Aborting != nullptr) *progress.Aborting = true;
+}
+
+// How a decoded row reaches the buffer.
+enum class TRowPath {
+    Straight,     // libpng writes the buffer row itself
+    SplitAlpha,   // B,G,R,A rows: colour to the buffer, A to the alpha channel
+    PaletteBits,  // packed 1-bit palette rows expanded to palette entries 0 and 1
+};
+
+struct TFreeDeleter {
+    void operator()(uint8_t* block) const { std::free(block); }
+};
+
+// Everything the decoding owns lives here, in ReadPng's frame, above the frame that calls
+// setjmp, so libpng's longjmp never passes an object that needs destroying.
+struct TPngJob {
+    TPngJob(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+            bool headerOnly)
+        : stream(stream),
+          bitmap(bitmap),
+          params(params),
+          progress(progress),
+          headerOnly(headerOnly) {}
+    TPngJob(const TPngJob&) = delete;
+    TPngJob& operator=(const TPngJob&) = delete;
+
+    TStream& stream;
+    TIEBitmap& bitmap;
+    TIOParamsVals& params;
+    TProgressRec& progress;
+    bool headerOnly;
+
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    int interlace = 0;
+    bool native = false;
+
+    TRowPath path = TRowPath::Straight;
+    TIEBitmap* alpha = nullptr;
+    // Scratch rows; calloc keeps a whole-image scratch from touching memory libpng never
+    // writes (a hostile header may claim a large picture).
+    std::unique_ptr<uint8_t, TFreeDeleter> scratch;
+    size_t scratchRowBytes = 0;
+    bool scratchHoldsImage = false;
+    uint8_t* currentRow = nullptr;
+    // 1-bit pictures: colours and alpha of the bit values 0 and 1.
+    std::array<TRGB, 2> bitColours{};
+    std::array<uint8_t, 2> bitAlpha{255, 255};
+    bool bitTransparency = false;
+
+    ~TPngJob() {
+        if (png != nullptr)
+            png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    }
+};
+
+// libpng's read routine: a short read or a stream failure ends the decoding. No C++ object
+// is alive when png_error leaves this frame.
+void ReadFromStream(png_structp png, png_bytep data, size_t length) {
+    auto* stream = static_cast<TStream*>(png_get_io_ptr(png));
+    int64_t got = -1;
+    try {
+        got = stream->Read(data, static_cast<int64_t>(length));
+    } catch (...) {
+        got = -1;
+    }
+    if (got != static_cast<int64_t>(length)) png_error(png, "Read error");
+}
+
+// libpng is C: an exception thrown here would have to unwind libpng frames built without
+// unwind information and would leak its state, so errors use libpng's own longjmp back to
+// DecodeWithJump, whose frame and the frames it jumps over hold only trivially
+// destructible state.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void TakeTexts(TPngJob& job) {
+    job.params.PngTextKeys.clear();
+    job.params.PngTextValues.clear();
+    png_textp texts = nullptr;
+    const int count = png_get_text(job.png, job.info, &texts, nullptr);
+    for (int i = 0; i < count; ++i) {
+        job.params.PngTextKeys.emplace_back(texts[i].key != nullptr ? texts[i].key : "");
+        job.params.PngTextValues.emplace_back(texts[i].text != nullptr ? texts[i].text : "");
+    }
+}
+
+std::span<const png_color> FilePalette(const TPngJob& job) {
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (png_get_PLTE(job.png, job.info, &palette, &count) == 0 || palette == nullptr) return {};
+    return {palette, static_cast<size_t>(count)};
+}
+
+// A sample of `bitDepth` bits on the 0..255 scale: the high byte of 16-bit samples, smaller
+// samples stretched so that their maximum is 255.
+uint8_t To8Bits(png_uint_16 sample, int bitDepth) {
+    if (bitDepth == 16) return static_cast<uint8_t>(sample >> 8);
+    if (bitDepth == 8) return static_cast<uint8_t>(sample);
+    const unsigned maximum = (1u << bitDepth) - 1;
+    return static_cast<uint8_t>((sample & maximum) * 255u / maximum);
+}
+
+void TakeBackground(TPngJob& job) {
+    png_color_16p background = nullptr;
+    if (png_get_bKGD(job.png, job.info, &background) == 0 || background == nullptr) return;
+    if (job.colorType == PNG_COLOR_TYPE_PALETTE) {
+        const auto palette = FilePalette(job);
+        if (background->index < palette.size()) {
+            const png_color& entry = palette[background->index];
+            job.params.PngBackground = TRGB{entry.blue, entry.green, entry.red};
+        }
+    } else if ((job.colorType & PNG_COLOR_MASK_COLOR) == 0) {
+        const uint8_t grey = To8Bits(background->gray, job.bitDepth);
+        job.params.PngBackground = TRGB{grey, grey, grey};
+    } else {
+        job.params.PngBackground =
+            TRGB{To8Bits(background->blue, job.bitDepth), To8Bits(background->green, job.bitDepth),
+                 To8Bits(background->red, job.bitDepth)};
+    }
+}
+
+// The transform requests; true when the picture is read in its own pixel format.
+bool RequestTransforms(TPngJob& job) {
+    png_structp png = job.png;
+    const int depth = job.bitDepth;
+    const bool grey = job.colorType == PNG_COLOR_TYPE_GRAY;
+    const bool palette = job.colorType == PNG_COLOR_TYPE_PALETTE;
+    if (job.params.NativePixelFormat && ((grey && depth >= 8) || (palette && depth >= 2))) {
+        if (grey && depth == 16) png_set_swap(png);
+        if (palette && depth < 8) png_set_packing(png);
+        return true;
+    }
+    if ((palette && depth >= 2) || (grey && (depth == 2 || depth == 4))) png_set_expand(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (depth == 2 || depth == 4) png_set_packing(png);
+    if ((grey || job.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) && depth > 1) png_set_gray_to_rgb(png);
+    if (depth > 1) png_set_bgr(png);
+    if (depth > 1) png_set_tRNS_to_alpha(png);
+    return false;
+}
+
+int32_t SamplesOf(int colorType) {
+    switch (colorType) {
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return 4;
+        default:
+            return 1;  // grey, palette
+    }
+}
+
+int32_t Resolution(png_uint_32 pixelsPerMetre, int32_t fallback) {
+    const int32_t dpi = DpiFromPixelsPerMetre(pixelsPerMetre);
+    return dpi == 0 ? fallback : dpi;
+}
+
+void WriteParams(TPngJob& job) {
+    TIOParamsVals& params = job.params;
+    params.Width = params.StoredWidth = static_cast<int32_t>(job.width);
+    params.Height = params.StoredHeight = static_cast<int32_t>(job.height);
+    params.BitsPerSample = job.bitDepth;
+    params.SamplesPerPixel = SamplesOf(job.colorType);
+    params.SetDpiX(Resolution(png_get_x_pixels_per_meter(job.png, job.info), DefaultDpiX));
+    params.SetDpiY(Resolution(png_get_y_pixels_per_meter(job.png, job.info), DefaultDpiY));
+    params.Palette.clear();
+    if (job.colorType == PNG_COLOR_TYPE_PALETTE) {
+        for (const png_color& entry : FilePalette(job)) {
+            params.Palette.push_back(TRGB{entry.blue, entry.green, entry.red});
+        }
+    }
+    params.PngInterlaced = job.interlace != PNG_INTERLACE_NONE;
+}
+
+TIEPixelFormat FormatFor(const TPngJob& job) {
+    if (job.native) {
+        if (job.colorType == PNG_COLOR_TYPE_PALETTE) return ie8p;
+        return job.bitDepth == 16 ? ieGray16 : ie8g;
+    }
+    if (job.bitDepth == 1 && job.colorType == PNG_COLOR_TYPE_GRAY) return ie1g;
+    return ie24RGB;
+}
+
+// Colours and transparency of the two values of a 1-bit picture, which libpng hands over
+// packed and untransformed. A value outside a one-entry palette is black.
+void PrepareBitColours(TPngJob& job) {
+    png_bytep transAlpha = nullptr;
+    int transCount = 0;
+    png_color_16p transColour = nullptr;
+    const bool hasTrns =
+        png_get_tRNS(job.png, job.info, &transAlpha, &transCount, &transColour) != 0;
+    if (job.colorType == PNG_COLOR_TYPE_PALETTE) {
+        const auto palette = FilePalette(job);
+        for (size_t i = 0; i < 2 && i < palette.size(); ++i) {
+            job.bitColours[i] = TRGB{palette[i].blue, palette[i].green, palette[i].red};
+        }
+        for (int i = 0; hasTrns && transAlpha != nullptr && i < 2 && i < transCount; ++i) {
+            job.bitAlpha[i] = transAlpha[i];
+        }
+    } else if (hasTrns && transColour != nullptr) {
+        job.bitAlpha[transColour->gray & 1] = 0;
+    }
+    job.bitTransparency = job.bitAlpha[0] != 255 || job.bitAlpha[1] != 255;
+}
+
+// Buffer, alpha channel and scratch for the rows; false when they cannot be had or libpng's
+// rows would not fit them.
+bool PrepareRows(TPngJob& job, int passes) {
+    const TIEPixelFormat format = FormatFor(job);
+    if (!job.bitmap.Allocate(static_cast<int>(job.width), static_cast<int>(job.height), format)) {
+        return false;
+    }
+    if (format == ie8p) {
+        const auto palette = FilePalette(job);
+        for (size_t i = 0; i < palette.size(); ++i) {
+            job.bitmap.SetPaletteColor(static_cast<int>(i),
+                                       TRGB{palette[i].blue, palette[i].green, palette[i].red});
+        }
+    }
+    if (job.bitDepth == 1) PrepareBitColours(job);
+    const size_t rowBytes = png_get_rowbytes(job.png, job.info);
+    const int channels = png_get_channels(job.png, job.info);
+    if (channels == 4) {
+        job.path = TRowPath::SplitAlpha;
+        if (rowBytes != static_cast<size_t>(job.width) * 4) return false;
+    } else if (job.bitDepth == 1 && job.colorType == PNG_COLOR_TYPE_PALETTE) {
+        job.path = TRowPath::PaletteBits;
+        if (rowBytes > job.width / 8 + 1) return false;
+    } else {
+        job.path = TRowPath::Straight;
+        if (rowBytes > static_cast<size_t>(job.bitmap.RowSize())) return false;
+    }
+    if (job.path == TRowPath::SplitAlpha || job.bitTransparency) {
+        job.alpha = job.bitmap.AlphaChannel();
+        if (job.alpha == nullptr) return false;
+        job.alpha->SetOpaque(false);
+    }
+    if (job.path == TRowPath::Straight) return true;
+    // Interlaced passes fill in only their own pixels, so each row must keep what the
+    // earlier passes wrote: the scratch then holds the whole picture.
+    job.scratchRowBytes = job.path == TRowPath::SplitAlpha ? rowBytes : job.width / 8 + 1;
+    job.scratchHoldsImage = passes > 1;
+    const size_t rows = job.scratchHoldsImage ? job.height : 1;
+    job.scratch.reset(static_cast<uint8_t*>(std::calloc(rows, job.scratchRowBytes)));
+    return job.scratch != nullptr;
+}
+
+uint8_t* RowTarget(TPngJob& job, png_uint_32 y) {
+    if (job.path == TRowPath::Straight) return job.currentRow = job.bitmap.ScanRow(y);
+    return job.scratch.get() + (job.scratchHoldsImage ? y * job.scratchRowBytes : 0);
+}
+
+int BitAt(const uint8_t* packed, png_uint_32 x) {
+    return (packed[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+void WriteBitAlpha(const TPngJob& job, png_uint_32 y, const uint8_t* packed) {
+    uint8_t* alpha = job.alpha->ScanRow(static_cast<int>(y));
+    for (png_uint_32 x = 0; x < job.width; ++x) alpha[x] = job.bitAlpha[BitAt(packed, x)];
+}
+
+void FinishRow(TPngJob& job, png_uint_32 y, const uint8_t* decoded) {
+    switch (job.path) {
+        case TRowPath::Straight:
+            if (job.bitTransparency) WriteBitAlpha(job, y, decoded);
+            break;
+        case TRowPath::SplitAlpha: {
+            uint8_t* colour = job.bitmap.ScanRow(static_cast<int>(y));
+            uint8_t* alpha = job.alpha->ScanRow(static_cast<int>(y));
+            for (png_uint_32 x = 0; x < job.width; ++x) {
+                std::memcpy(colour + 3 * x, decoded + 4 * x, 3);
+                alpha[x] = decoded[4 * x + 3];
+            }
+            break;
+        }
+        case TRowPath::PaletteBits: {
+            uint8_t* colour = job.bitmap.ScanRow(static_cast<int>(y));
+            for (png_uint_32 x = 0; x < job.width; ++x) {
+                const TRGB& entry = job.bitColours[BitAt(decoded, x)];
+                colour[3 * x] = entry.b;
+                colour[3 * x + 1] = entry.g;
+                colour[3 * x + 2] = entry.r;
+            }
+            if (job.bitTransparency) WriteBitAlpha(job, y, decoded);
+            break;
+        }
+    }
+}
+
+void DecodeRows(TPngJob& job, int passes) {
+    job.progress.per1 = 100.0 / (static_cast<double>(job.height) * passes);
+    int64_t rowsRead = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        job.progress.lastPercent = -1;
+        for (png_uint_32 y = 0; y < job.height; ++y) {
+            if (job.progress.IsAborting()) return;
+            uint8_t* row = RowTarget(job, y);
+            png_read_row(job.png, row, nullptr);
+            FinishRow(job, y, row);
+            job.progress.Report(++rowsRead);
+        }
+    }
+}
+
+void Decode(TPngJob& job) {
+    png_set_read_fn(job.png, &job.stream, ReadFromStream);
+    png_read_info(job.png, job.info);
+    png_get_IHDR(job.png, job.info, &job.width, &job.height, &job.bitDepth, &job.colorType,
+                 &job.interlace, nullptr, nullptr);
+    TakeTexts(job);
+    TakeBackground(job);
+    job.native = RequestTransforms(job);
+    const int passes = png_set_interlace_handling(job.png);
+    png_read_update_info(job.png, job.info);
+    WriteParams(job);
+    if (job.headerOnly) return;
+    if (!PrepareRows(job, passes)) {
+        SetAborting(job.progress);
+        return;
+    }
+    DecodeRows(job, passes);
+    if (!job.progress.IsAborting()) png_read_end(job.png, nullptr);
+}
+
+// The one frame with setjmp; false when libpng gave up.
+bool DecodeWithJump(TPngJob& job) {
+    if (setjmp(png_jmpbuf(job.png)) != 0) return false;
+    Decode(job);
+    return true;
+}
+
+}  // namespace
+
+void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool headerOnly,
+             TProgressRec& progress) {
+    TPngJob job(stream, bitmap, params, progress, headerOnly);
+    try {
+        job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+        if (job.png != nullptr) job.info = png_create_info_struct(job.png);
+        if (job.info == nullptr || !DecodeWithJump(job)) SetAborting(progress);
+    } catch (...) {
+        SetAborting(progress);
+    }
+    // Rows handed out last go back to their store (the file location keeps copies).
+    try {
+        bitmap.ReleaseRows();
+        if (job.alpha != nullptr) job.alpha->ReleaseRows();
+    } catch (...) {
+        SetAborting(progress);
+    }
+}
+
+}  // namespace velkaro
