@@ -18,6 +18,10 @@
 namespace velkaro {
 namespace {
 
+// Largest ancillary chunk libpng may allocate: a chunk's stated length is untrusted, and
+// the reader takes nothing from big chunks beyond text.
+constexpr png_alloc_size_t kMaxChunkBytes = 8'000'000;
+
 void SetAborting(TProgressRec& progress) {
     if (progress.Aborting != nullptr) *progress.Aborting = true;
 }
@@ -336,6 +340,7 @@ void DecodeRows(TPngJob& job, int passes) {
 
 void Decode(TPngJob& job) {
     png_set_read_fn(job.png, &job.stream, ReadFromStream);
+    png_set_chunk_malloc_max(job.png, kMaxChunkBytes);
     png_read_info(job.png, job.info);
     png_get_IHDR(job.png, job.info, &job.width, &job.height, &job.bitDepth, &job.colorType,
                  &job.interlace, nullptr, nullptr);
