@@ -22,6 +22,15 @@ for target in png bmp; do
     build-fuzz/libvelkaro_core.a $libs -lpthread -o "build-fuzz/${target}_fuzz"
 done
 
+# Inputs that once failed are replayed first (fuzz/regressions/<target>/, with how they failed
+# in their names).
+for target in png bmp; do
+  if [ -d "fuzz/regressions/$target" ]; then
+    "build-fuzz/${target}_fuzz" -rss_limit_mb=2048 -timeout=10 fuzz/regressions/"$target"/* 2>&1 |
+      grep -E "^(Executed|==[0-9]+==ERROR)"
+  fi
+done
+
 [ "$seconds" -gt 0 ] || exit 0
 
 corpus=${VELKARO_CORPUS_DIR:-../shared/corpus}
