@@ -167,6 +167,7 @@ uint8_t* TIEBitmap::MemoryRow(int row) const {
 }
 
 void TIEBitmap::LoadFileRow(THandedRow& handed) const {
+    handed.writable = (Access & ieAccessWrite) != 0;
     handed.bytes.resize(static_cast<size_t>(content_.rowSize));
     if (Access & ieAccessRead) {
         content_.file->Read(static_cast<int64_t>(handed.row) * content_.rowSize,
@@ -175,25 +176,30 @@ void TIEBitmap::LoadFileRow(THandedRow& handed) const {
 }
 
 void TIEBitmap::WriteBackFileRow(const THandedRow& handed) const {
-    if (handed.row < 0 || !(Access & ieAccessWrite)) return;
+    if (handed.row < 0 || !handed.writable) return;
     content_.file->Write(static_cast<int64_t>(handed.row) * content_.rowSize, handed.bytes.data(),
                          content_.rowSize);
 }
 
 // One copy per row: a row asked for twice (kept or current) is the same copy, so no
-// write-back can overwrite another copy's changes.
+// write-back can overwrite another copy's changes. Whether a copy is written back is
+// settled when it is handed out, so narrowing Access later loses no changes.
 uint8_t* TIEBitmap::FileRow(int row, bool keep) const {
+    const bool writing = (Access & ieAccessWrite) != 0;
     for (THandedRow& kept : content_.keptRows) {
-        if (kept.row == row) return kept.bytes.data();
+        if (kept.row != row) continue;
+        kept.writable = kept.writable || writing;
+        return kept.bytes.data();
     }
     THandedRow& current = content_.currentRow;
     if (current.row == row) {
+        current.writable = current.writable || writing;
         if (!keep) return current.bytes.data();
         content_.keptRows.push_back(std::exchange(current, THandedRow{}));
         return content_.keptRows.back().bytes.data();
     }
     if (keep) {
-        THandedRow kept{row, {}};
+        THandedRow kept{row, false, {}};
         LoadFileRow(kept);
         content_.keptRows.push_back(std::move(kept));
         return content_.keptRows.back().bytes.data();
@@ -506,9 +512,7 @@ void TIEBitmap::RestoreContentFrom(TIEBitmap& holder) {
         Assign(holder);
         return;
     }
-    const int alignment = holder.content_.rowAlignment;
     content_ = std::exchange(holder.content_, TContent{});
-    content_.rowAlignment = alignment;
 }
 
 // After rows were copied back from a holder: its palette, alpha channel and flags.
@@ -525,11 +529,12 @@ void TIEBitmap::SetLocation(TIELocation location) {
         content_.location = location;
         return;
     }
+    const TIELocation previous = content_.location;
     TIEBitmap holder;
     MoveContentTo(holder);
     content_.location = location;
     if (!Reallocate(holder.Width(), holder.Height(), holder.PixelFormat())) {
-        content_.location = holder.content_.location;
+        content_.location = previous;
         RestoreContentFrom(holder);
         return;
     }
@@ -603,8 +608,9 @@ void TIEBitmap::Assign(const TIEBitmap& source) {
     const TIEPixelFormat format = source.PixelFormat();
     if (content_.location == ieTBitmap) {
         if (source.IsEmpty()) return;
-        // A platform bitmap cannot hold the other formats; the copy then lives in memory.
-        if (InfoOf(format).platformBits == 0) {
+        // A platform bitmap cannot hold the other formats (16-bit grey would be cut to 8
+        // bits row by row, which garbles it); the copy then lives in memory.
+        if (InfoOf(format).platformBits == 0 || format == ieGray16) {
             Free();
             content_.location = ieMemoryBuffer;
         }
@@ -973,8 +979,14 @@ void TIEBitmap::SetPaletteEntries(const std::vector<TRGB>& entries) {
         if (PixelFormat() == ie8p && !entries.empty()) content_.bitmap->SetPalette(entries);
         return;
     }
-    content_.palette = entries;
-    if (content_.format == ie8p) content_.palette.resize(kPaletteEntries);
+    content_.palette.assign(entries.begin(),
+                            entries.begin() + std::min<size_t>(entries.size(), kPaletteEntries));
+}
+
+void TIEBitmap::SetPaletteLength(int count) {
+    // A platform bitmap's palette always has one entry per possible index.
+    if (PlatformViewed()) return;
+    content_.palette.resize(static_cast<size_t>(std::clamp(count, 0, kPaletteEntries)));
 }
 
 TRGB* TIEBitmap::PaletteData() {

@@ -226,6 +226,8 @@ class TIEBitmap : public TIEBaseBitmap {
     TRGB GetPaletteColor(int index) const override;
     void SetPaletteColor(int index, TRGB color) override;
     int PaletteLength() const override;
+    // Entries in use (0 to 256; new entries are black). Fixed for a platform bitmap.
+    void SetPaletteLength(int count);
     void CopyPaletteTo(TIEBitmap& destination) const override;
     // The entries in use, PaletteLength() of them (null when there are none).
     TRGB* PaletteData();
@@ -235,6 +237,7 @@ class TIEBitmap : public TIEBaseBitmap {
     // A row copy handed out in the file location.
     struct THandedRow {
         int row = -1;
+        bool writable = false;  // handed out while Access included writing
         std::vector<uint8_t> bytes;
     };
     // Everything that moves with the picture when it is taken out into a holder.

@@ -188,11 +188,17 @@ void ConvertRows(TIEBitmap& destination, TIEBitmap& source, int32_t width, int32
         }
     } else if (to == ie8p) {
         ConvertColoursToIndexed(destination, source, width, height);
-    } else if (TRowKernel fromBgr = DirectRowKernel(ie24RGB, to)) {
+    } else {
+        // Through ie24RGB (also the palette expansion of ie8p sources).
+        const TRowKernel fromBgr = DirectRowKernel(ie24RGB, to);
         TBgrRowReader reader(source);
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* bgr = reader.Row(y);
-            fromBgr(bgr, destination.ScanRow(y), width);
+            uint8_t* target = destination.ScanRow(y);
+            if (fromBgr)
+                fromBgr(bgr, target, width);
+            else
+                std::memcpy(target, bgr, static_cast<size_t>(width) * 3);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "processing/colorrow.h"
@@ -159,6 +160,152 @@ TEST(ConvertRow, ColourRoundTrips) {
     }
     EXPECT_LT(far, bgr.size() / 20);
     EXPECT_LT(total / bgr.size(), 1.5);
+}
+
+// ---- whole buffers ----
+
+// A buffer in the memory location, or in a temporary file when `inFile` is set (there a row
+// address is only valid until the next ScanRow, which the conversion must respect).
+std::unique_ptr<TIEBitmap> MakeBitmap(int width, int height, TIEPixelFormat format,
+                                      bool inFile = false) {
+    auto bitmap = std::make_unique<TIEBitmap>();
+    bitmap->SetStorageThreshold(inFile ? 0 : int64_t{1} << 40);
+    EXPECT_TRUE(bitmap->Allocate(width, height, format));
+    EXPECT_EQ(bitmap->Location(), inFile ? ieTempFile : ieMemoryBuffer);
+    return bitmap;
+}
+
+void WriteRows(TIEBitmap& bitmap, const std::vector<Bytes>& rows) {
+    for (size_t y = 0; y < rows.size(); ++y)
+        std::memcpy(bitmap.ScanRow(static_cast<int>(y)), rows[y].data(), rows[y].size());
+    bitmap.ReleaseRows();
+}
+
+Bytes ReadRow(TIEBitmap& bitmap, int y, size_t bytes) {
+    const uint8_t* row = bitmap.ScanRow(y);
+    return Bytes(row, row + bytes);
+}
+
+std::unique_ptr<TIEBitmap> Converted(TIEBitmap& source, TIEPixelFormat to, bool inFile = false) {
+    auto target = MakeBitmap(source.Width(), source.Height(), to, inFile);
+    ConvertPixels(*target, source);
+    return target;
+}
+
+TEST(ConvertPixels, PaletteSourcesUseTheirEntries) {
+    auto source = MakeBitmap(3, 1, ie8p);
+    source->SetPaletteColor(0, TRGB{10, 20, 30});
+    source->SetPaletteColor(7, TRGB{255, 0, 0});
+    WriteRows(*source, {{7, 0, 200}});  // entry 200 was never set: black
+    EXPECT_EQ(ReadRow(*Converted(*source, ie24RGB), 0, 9), (Bytes{255, 0, 0, 10, 20, 30, 0, 0, 0}));
+    EXPECT_EQ(ReadRow(*Converted(*source, ie8g), 0, 3), (Bytes{Grey8(0, 0, 255), 21, 0}));
+}
+
+TEST(ConvertPixels, GreySourcesToIndexedGetTheirPalette) {
+    auto bilevel = MakeBitmap(10, 1, ie1g);
+    WriteRows(*bilevel, {{0xA5, 0x40}});
+    auto indexed = Converted(*bilevel, ie8p);
+    EXPECT_EQ(indexed->GetPaletteColor(0), (TRGB{0, 0, 0}));
+    EXPECT_EQ(indexed->GetPaletteColor(1), (TRGB{255, 255, 255}));
+    EXPECT_EQ(ReadRow(*indexed, 0, 10), (Bytes{1, 0, 1, 0, 0, 1, 0, 1, 0, 1}));
+
+    auto grey16 = MakeBitmap(2, 1, ieGray16);
+    WriteRows(*grey16, {Words({32896, 65535})});
+    indexed = Converted(*grey16, ie8p);
+    EXPECT_EQ(ReadRow(*indexed, 0, 2), (Bytes{128, 255}));
+    for (int i : {0, 77, 255})
+        EXPECT_EQ(indexed->GetPaletteColor(i), (TRGB{uint8_t(i), uint8_t(i), uint8_t(i)}));
+}
+
+// 200 distinct colours survive ie24RGB -> ie8p -> ie24RGB unchanged, in memory and in a file.
+TEST(ConvertPixels, IndexedRoundTripOfFewColoursIsExact) {
+    for (bool inFile : {false, true}) {
+        auto source = MakeBitmap(25, 16, ie24RGB, inFile);
+        std::vector<Bytes> rows;
+        for (int y = 0; y < 16; ++y) {
+            Bytes row;
+            for (int x = 0; x < 25; ++x) {
+                const int c = (y * 25 + x) % 200;
+                row.insert(row.end(), {uint8_t(c), uint8_t(c * 7), uint8_t(255 - c)});
+            }
+            rows.push_back(row);
+        }
+        WriteRows(*source, rows);
+        auto indexed = Converted(*source, ie8p, inFile);
+        auto back = Converted(*indexed, ie24RGB, inFile);
+        for (int y = 0; y < 16; ++y) EXPECT_EQ(ReadRow(*back, y, 75), rows[y]) << y;
+    }
+}
+
+// Threshold method: grey8 of the mean colour (row means first, integer divisions).
+TEST(ConvertPixels, BilevelThresholdAtTheMeanGrey) {
+    auto source = MakeBitmap(4, 2, ie8g);
+    // Row means 138 (555 div 4) and 45 (181 div 4): threshold 91. A mean over all pixels
+    // (736 div 8 = 92) would turn the first pixel of row 1 black.
+    WriteRows(*source, {{0, 100, 200, 255}, {91, 90, 0, 0}});
+    ASSERT_EQ(source->DitherSetting(), 1);
+    auto bilevel = Converted(*source, ie1g);
+    EXPECT_EQ(ReadRow(*bilevel, 0, 1), Bytes{0x70});
+    EXPECT_EQ(ReadRow(*bilevel, 1, 1), Bytes{0x80});
+
+    auto colour = MakeBitmap(3, 1, ie24RGB);  // greys 21, 0, 255; mean colour grey 91
+    WriteRows(*colour, {{10, 20, 30, 0, 0, 0, 255, 255, 255}});
+    EXPECT_EQ(ReadRow(*Converted(*colour, ie1g), 0, 1), Bytes{0x20});
+}
+
+// Ordered dither: a flat grey v lights exactly v div 4 cells of every 8 x 8 tile, following
+// the matrix indexed [x mod 8][y mod 8].
+TEST(ConvertPixels, BilevelOrderedDitherFollowsTheMatrix) {
+    for (uint8_t level : {0, 40 * 4, 128, 255}) {
+        auto source = MakeBitmap(16, 16, ie8g);
+        source->SetDitherSetting(0);
+        WriteRows(*source, std::vector<Bytes>(16, Bytes(16, level)));
+        auto bilevel = Converted(*source, ie1g);
+        int white = 0;
+        for (int y = 0; y < 16; ++y) {
+            const Bytes row = ReadRow(*bilevel, y, 2);
+            for (int x = 0; x < 16; ++x) white += (row[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+        EXPECT_EQ(white, 4 * (level >> 2)) << int(level);
+        if (level == 160) {  // s = 40: D[1][0] = 48 stays black, D[0][1] = 32 turns white
+            EXPECT_EQ(ReadRow(*bilevel, 0, 1)[0] & 0x40, 0);
+            EXPECT_EQ(ReadRow(*bilevel, 1, 1)[0] & 0x80, 0x80);
+        }
+    }
+}
+
+// Conversions through ie24RGB give the same pixels from a temporary file as from memory.
+TEST(ConvertPixels, FileLocatedBuffersMatchMemory) {
+    const bool saved = CmykProfileConversion.exchange(false);
+    std::vector<Bytes> rows;
+    for (int y = 0; y < 5; ++y) {
+        Bytes row;
+        for (int i = 0; i < 7 * 4; ++i) row.push_back(static_cast<uint8_t>(i * 29 + y * 11));
+        rows.push_back(row);
+    }
+    for (TIEPixelFormat to : {ie8g, ieCIELab, ie1g, ie8p}) {
+        auto inMemory = MakeBitmap(7, 5, ieCMYK);
+        auto inFile = MakeBitmap(7, 5, ieCMYK, true);
+        WriteRows(*inMemory, rows);
+        WriteRows(*inFile, rows);
+        auto fromMemory = Converted(*inMemory, to);
+        auto fromFile = Converted(*inFile, to, true);
+        const auto bytes = static_cast<size_t>(fromMemory->RowSize());
+        for (int y = 0; y < 5; ++y)
+            EXPECT_EQ(ReadRow(*fromFile, y, bytes), ReadRow(*fromMemory, y, bytes))
+                << int(to) << " row " << y;
+    }
+    CmykProfileConversion = saved;
+}
+
+TEST(ConvertPixels, AlphaChannelMovesToTheResult) {
+    auto source = MakeBitmap(2, 2, ie24RGB);
+    source->AlphaChannel()->ScanRow(1)[1] = 7;
+    auto target = Converted(*source, ie8g);
+    EXPECT_FALSE(source->HasAlphaChannel());
+    ASSERT_TRUE(target->HasAlphaChannel());
+    EXPECT_EQ(target->AlphaChannel()->ScanRow(1)[1], 7);
+    EXPECT_EQ(target->AlphaChannel()->ScanRow(0)[0], 255);
 }
 
 }  // namespace
