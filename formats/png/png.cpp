@@ -259,6 +259,7 @@ bool PrepareRows(TPngJob& job, int passes) {
         return false;
     }
     if (format == ie8p) {
+        job.bitmap.SetPaletteLength(1 << job.bitDepth);
         const auto palette = FilePalette(job);
         for (size_t i = 0; i < palette.size(); ++i) {
             job.bitmap.SetPaletteColor(static_cast<int>(i),
