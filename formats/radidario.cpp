@@ -1,7 +1,8 @@
 #include "formats/radidario.h"
 
-#include <algorithm>
-#include <cctype>
+#include <strings.h>
+
+#include <cstring>
 
 #include "formats/registry.h"
 #include "formats/streams.h"
@@ -15,22 +16,12 @@ namespace {
 
 constexpr int32_t kReadBufferSize = 8192;
 
-std::string LowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-// The extension of a lower-cased name with its dot, or empty when the last "." belongs to a
-// folder name.
-std::string ExtensionOf(const std::string& lowerName) {
-    const auto dot = lowerName.rfind('.');
-    if (dot == std::string::npos || lowerName.find('/', dot) != std::string::npos) return {};
-    return lowerName.substr(dot);
+// Network addresses are recognised by their scheme, in any case.
+bool IsNetworkAddress(const std::string& name) {
+    for (const char* scheme : {"http://", "https://", "ftp://"}) {
+        if (::strncasecmp(name.c_str(), scheme, std::strlen(scheme)) == 0) return true;
+    }
+    return false;
 }
 
 // Runs `body`, then `finish` also when `body` raises (the exception then continues).
@@ -48,73 +39,39 @@ void WithFinish(Body&& body, Finish&& finish) {
 }  // namespace
 
 TRadidArIO::TRadidArIO(TRadidArView* owner)
-    : params_(std::make_unique<TIOParamsVals>(static_cast<TIOParamsOwner*>(this))) {
+    : binding_([this] {
+          // A new buffer in the document: take the document's resolution over.
+          params_->SetDpiX(binding_.View()->DpiX());
+          params_->SetDpiY(binding_.View()->DpiY());
+      }),
+      params_(std::make_unique<TIOParamsVals>(static_cast<TIOParamsOwner*>(this))) {
     SetAttachedRadidAr(owner);
 }
 
-TRadidArIO::~TRadidArIO() {
-    Detach();
-}
-
-// --- binding ---------------------------------------------------------------------------------
-
-void TRadidArIO::Detach() {
-    if (attached_ && listenerHandle_ >= 0) attached_->RemoveBufferChangeListener(listenerHandle_);
-    attached_ = nullptr;
-    listenerHandle_ = -1;
-}
-
-void TRadidArIO::UseOwnBuffer() {
-    ownBitmap_ = std::make_unique<TIEBitmap>();
-    bitmap_ = ownBitmap_.get();
-}
+TRadidArIO::~TRadidArIO() = default;
 
 void TRadidArIO::SetAttachedRadidAr(TRadidArView* view) {
-    Detach();
-    if (!view) {
-        UseOwnBuffer();
-        return;
-    }
-    ownBitmap_.reset();
-    bitmap_ = view->IEBitmap();
-    if (!bitmap_) UseOwnBuffer();
-    attached_ = view;
-    listenerHandle_ = view->AddBufferChangeListener(
-        [this](bool documentGoingAway) { OnDocumentBufferChange(documentGoingAway); });
+    binding_.Attach(view);
 }
 
 void TRadidArIO::SetAttachedIEBitmap(TIEBitmap* bitmap) {
-    Detach();
-    ownBitmap_.reset();
-    bitmap_ = bitmap;
-}
-
-void TRadidArIO::OnDocumentBufferChange(bool documentGoingAway) {
-    if (documentGoingAway) {
-        // The document frees its buffer with itself; keep working on one of our own.
-        attached_ = nullptr;
-        listenerHandle_ = -1;
-        UseOwnBuffer();
-        return;
-    }
-    bitmap_ = attached_->IEBitmap();
-    params_->SetDpiX(attached_->DpiX());
-    params_->SetDpiY(attached_->DpiY());
+    binding_.UseBitmap(bitmap);
 }
 
 void TRadidArIO::SetResolutionX(int32_t dpi) {
-    if (attached_) attached_->SetResolutionX(dpi);
+    if (TRadidArView* view = binding_.View()) view->SetResolutionX(dpi);
 }
 
 void TRadidArIO::SetResolutionY(int32_t dpi) {
-    if (attached_) attached_->SetResolutionY(dpi);
+    if (TRadidArView* view = binding_.View()) view->SetResolutionY(dpi);
 }
 
 std::optional<std::pair<int32_t, int32_t>> TRadidArIO::PlatformBitmapSize() const {
-    if (!bitmap_ || bitmap_->Location() != ieTBitmap || !bitmap_->PlatformBitmap()) {
+    const TIEBitmap* bitmap = binding_.Bitmap();
+    if (!bitmap || bitmap->Location() != ieTBitmap || !bitmap->PlatformBitmap()) {
         return std::nullopt;
     }
-    const TBitmap& platform = *bitmap_->PlatformBitmap();
+    const TBitmap& platform = *bitmap->PlatformBitmap();
     return std::make_pair(platform.Width(), platform.Height());
 }
 
@@ -146,22 +103,24 @@ void TRadidArIO::DoFinishWork() {
 }
 
 void TRadidArIO::HandOverResolution() {
-    if (!attached_) return;
-    attached_->BeginUpdate();
-    attached_->SetResolution(params_->DpiX(), params_->DpiY());
-    attached_->EndUpdateQuiet();
+    TRadidArView* view = binding_.View();
+    if (!view) return;
+    view->BeginUpdate();
+    view->SetResolution(params_->DpiX(), params_->DpiY());
+    view->EndUpdateQuiet();
 }
 
 void TRadidArIO::NotifyUpdate() {
-    if (!attached_) return;
-    attached_->Update();
-    attached_->ImageChanged();
+    TRadidArView* view = binding_.View();
+    if (!view) return;
+    view->Update();
+    view->ImageChanged();
 }
 
 void TRadidArIO::AfterLoad(const std::string& fileName, int32_t fileType) {
     if (params_->DpiX() < 2) params_->SetDpiX(DefaultDpiX);
     if (params_->DpiY() < 2) params_->SetDpiY(DefaultDpiY);
-    if (AutoAdjustDPI) EqualiseResolution(*bitmap_, *params_, FilteredAdjustDPI);
+    if (AutoAdjustDPI) EqualiseResolution(*IEBitmap(), *params_, FilteredAdjustDPI);
     params_->FileName = fileName;
     params_->FileType = fileType;
     HandOverResolution();
@@ -173,7 +132,7 @@ void TRadidArIO::AfterLoad(const std::string& fileName, int32_t fileType) {
 void TRadidArIO::LoadWithFrame(const std::string& fileName, int32_t fileType,
                                const TIEStreamCoder& decode, bool readBuffer) {
     Aborting = true;  // an early return leaves it set
-    if (!bitmap_) {
+    if (!IEBitmap()) {
         DoFinishWork();
         return;
     }
@@ -197,7 +156,7 @@ void TRadidArIO::LoadWithFrame(const std::string& fileName, int32_t fileType,
 void TRadidArIO::LoadStreamWithFrame(TStream& stream, int32_t fileType,
                                      const TIEStreamCoder& decode) {
     Aborting = true;
-    if (!bitmap_) {
+    if (!IEBitmap()) {
         DoFinishWork();
         return;
     }
@@ -214,7 +173,7 @@ void TRadidArIO::LoadStreamWithFrame(TStream& stream, int32_t fileType,
 
 void TRadidArIO::SaveWithFrame(TStream& stream, int32_t fileType, const TIEStreamCoder& encode) {
     Aborting = false;
-    if (!bitmap_) {
+    if (!IEBitmap()) {
         DoFinishWork();
         return;
     }
@@ -230,23 +189,18 @@ void TRadidArIO::SaveWithFrame(TStream& stream, int32_t fileType, const TIEStrea
 // --- dispatch -----------------------------------------------------------------------------------
 
 void TRadidArIO::LoadFromFile(const std::string& fileName) {
-    if (!bitmap_) return;
+    if (!IEBitmap()) return;
     const auto noLoader = [this] {
         Aborting = true;
         DoFinishWork();
     };
     if (fileName.empty()) return noLoader();
-    const std::string lowerName = LowerCase(fileName);
     // Fetching a network address named as a file, or decoding video, is not this library's
     // job: such names take the path of a file nobody can read.
-    if (StartsWith(lowerName, "http://") || StartsWith(lowerName, "https://") ||
-        StartsWith(lowerName, "ftp://")) {
-        return noLoader();
-    }
-    const std::string extension = ExtensionOf(lowerName);
+    if (IsNetworkAddress(fileName)) return noLoader();
+    const std::string extension = FileExtensionOf(fileName);
     if (extension == ".avi") return noLoader();
-    const std::optional<TIEFileFormatInfo> info =
-        extension.empty() ? std::nullopt : FindFormatByExtension(extension.substr(1));
+    const std::optional<TIEFileFormatInfo> info = FindFormatByExtension(extension);
     if (!info) return noLoader();
     if (info->BuiltIn) {
         if (const auto load = BuiltInCodec(info->FileType).LoadFromFile) {
@@ -275,12 +229,12 @@ void TRadidArIO::LoadWithRegisteredReader(const std::string& fileName,
             params_->FileName = fileName;
             params_->FileType = info.FileType;
             try {
-                info.Reader(file, *bitmap_, *params_, false, progress);
+                info.Reader(file, *IEBitmap(), *params_, false, progress);
             } catch (...) {
                 Aborting = true;
             }
             if (!Aborting) {
-                if (AutoAdjustDPI) EqualiseResolution(*bitmap_, *params_, FilteredAdjustDPI);
+                if (AutoAdjustDPI) EqualiseResolution(*IEBitmap(), *params_, FilteredAdjustDPI);
                 HandOverResolution();
             }
             NotifyUpdate();
@@ -300,10 +254,10 @@ void TRadidArIO::SaveToStream(TStream& stream, int32_t fileType) {
     }
     SaveWithFrame(stream, fileType, [&](TStream& target, TProgressRec& progress) {
         // Outside writers are handed true colour or black and white only.
-        if (bitmap_->PixelFormat() != ie24RGB && bitmap_->PixelFormat() != ie1g) {
-            bitmap_->SetPixelFormat(ie24RGB);
+        if (IEBitmap()->PixelFormat() != ie24RGB && IEBitmap()->PixelFormat() != ie1g) {
+            IEBitmap()->SetPixelFormat(ie24RGB);
         }
-        info->Writer(target, *bitmap_, *params_, progress);
+        info->Writer(target, *IEBitmap(), *params_, progress);
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "formats/ioparams.h"
 #include "formats/progress.h"
+#include "image/viewbinding.h"
 
 namespace velkaro {
 
@@ -32,7 +33,7 @@ class TRadidArIO : private TIOParamsOwner {
     TRadidArIO& operator=(const TRadidArIO&) = delete;
 
     // --- binding -------------------------------------------------------------------------
-    TRadidArView* AttachedRadidAr() const { return attached_; }
+    TRadidArView* AttachedRadidAr() const { return binding_.View(); }
     // Attaches to `view` (its buffer becomes ours, not owned) or, with nullptr, detaches and
     // works on a fresh buffer of our own.
     void SetAttachedRadidAr(TRadidArView* view);
@@ -40,7 +41,7 @@ class TRadidArIO : private TIOParamsOwner {
     // saves end at once). Detaches from any document.
     void SetAttachedIEBitmap(TIEBitmap* bitmap);
     // The buffer loads write and saves read; nullptr only after SetAttachedIEBitmap(nullptr).
-    TIEBitmap* IEBitmap() const { return bitmap_; }
+    TIEBitmap* IEBitmap() const { return binding_.Bitmap(); }
     TIOParamsVals& Params() { return *params_; }
 
     // --- state -----------------------------------------------------------------------------
@@ -107,16 +108,10 @@ class TRadidArIO : private TIOParamsOwner {
     void SetResolutionY(int32_t dpi) override;
     std::optional<std::pair<int32_t, int32_t>> PlatformBitmapSize() const override;
 
-    void Detach();
-    void OnDocumentBufferChange(bool documentGoingAway);
-    void UseOwnBuffer();
     void LoadWithRegisteredReader(const std::string& fileName, const TIEFileFormatInfo& info);
 
     // Declared before params_: the record's constructor asks about the buffer.
-    std::unique_ptr<TIEBitmap> ownBitmap_;
-    TIEBitmap* bitmap_ = nullptr;
-    TRadidArView* attached_ = nullptr;
-    int32_t listenerHandle_ = -1;
+    TIEViewBinding binding_;
     std::unique_ptr<TIOParamsVals> params_;
 };
 

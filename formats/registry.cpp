@@ -141,6 +141,12 @@ void UnregisterFormat(int32_t fileType) {
     });
 }
 
+std::string FileExtensionOf(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos) return {};
+    return LowerCase(fileName.substr(dot));
+}
+
 std::optional<TIEFileFormatInfo> FindFormatByType(int32_t fileType) {
     return TFormatRegistry::Instance().Read(
         [&](const auto& entries) -> std::optional<TIEFileFormatInfo> {

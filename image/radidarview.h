@@ -15,7 +15,6 @@ namespace velkaro {
 class TBitmap;
 class TIEBitmap;
 class TRadidArIO;
-
 class TRadidArView {
   public:
     // With `legacyBitmap` (the default) the pixels live in a platform bitmap that the buffer

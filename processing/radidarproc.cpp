@@ -36,64 +36,27 @@ TRadidArProc::TRadidArProc(TRadidArView* owner) : AutoUndo(owner != nullptr) {
     SetAttachedRadidAr(owner);
 }
 
-TRadidArProc::~TRadidArProc() {
-    Detach();
-}
-
-// --- binding ---------------------------------------------------------------------------------
-
-void TRadidArProc::Detach() {
-    if (attached_ && listenerHandle_ >= 0) attached_->RemoveBufferChangeListener(listenerHandle_);
-    attached_ = nullptr;
-    listenerHandle_ = -1;
-}
-
-void TRadidArProc::UseOwnBuffer() {
-    ownBitmap_ = std::make_unique<TIEBitmap>();
-    bitmap_ = ownBitmap_.get();
-}
+TRadidArProc::~TRadidArProc() = default;
 
 void TRadidArProc::SetAttachedRadidAr(TRadidArView* view) {
-    Detach();
-    if (!view) {
-        UseOwnBuffer();
-        return;
-    }
-    ownBitmap_.reset();
-    bitmap_ = view->IEBitmap();
-    if (!bitmap_) UseOwnBuffer();
-    attached_ = view;
-    listenerHandle_ = view->AddBufferChangeListener(
-        [this](bool documentGoingAway) { OnDocumentBufferChange(documentGoingAway); });
+    binding_.Attach(view);
 }
 
 void TRadidArProc::SetAttachedIEBitmap(TIEBitmap* bitmap) {
-    Detach();
-    ownBitmap_.reset();
-    bitmap_ = bitmap;
-}
-
-void TRadidArProc::OnDocumentBufferChange(bool documentGoingAway) {
-    if (documentGoingAway) {
-        attached_ = nullptr;
-        listenerHandle_ = -1;
-        UseOwnBuffer();
-        return;
-    }
-    bitmap_ = attached_->IEBitmap();
+    binding_.UseBitmap(bitmap);
 }
 
 // --- the processing frame ----------------------------------------------------------------------
 
 bool TRadidArProc::CheckPixelFormat(TIEPixelFormatSet accepted) {
-    if (!bitmap_) return false;
-    const TIEPixelFormat current = bitmap_->PixelFormat();
+    if (!IEBitmap()) return false;
+    const TIEPixelFormat current = IEBitmap()->PixelFormat();
     if (accepted.Empty() || accepted.Contains(current)) return true;
     if (!AutoConvertFormat) return false;
     // A conversion the buffer cannot make leaves the old format; the operation must then not
     // run on rows it does not understand.
     const auto convertTo = [this](TIEPixelFormat target) {
-        return bitmap_->SetPixelFormat(target) && bitmap_->PixelFormat() == target;
+        return IEBitmap()->SetPixelFormat(target) && IEBitmap()->PixelFormat() == target;
     };
     if (current < kConversionPreference.size()) {
         for (TIEPixelFormat candidate : kConversionPreference[current]) {
@@ -113,7 +76,7 @@ bool TRadidArProc::OpenOperation(TIEPixelFormatSet accepted, const std::string& 
     if (AutoUndo) SaveUndoWithCaption(name, ieuImage);
     if (!CheckPixelFormat(accepted)) return false;
     // A windowless document has no selection: the work area is the whole picture, in place.
-    area = TIEWorkArea{0, 0, bitmap_->Width(), bitmap_->Height(), bitmap_};
+    area = TIEWorkArea{0, 0, IEBitmap()->Width(), IEBitmap()->Height(), IEBitmap()};
     return true;
 }
 
@@ -123,9 +86,10 @@ void TRadidArProc::CloseOperation(TIEWorkArea& area) {
 }
 
 void TRadidArProc::RefreshAttached() {
-    if (!attached_) return;
-    attached_->Update();
-    attached_->ImageChanged();
+    TRadidArView* view = binding_.View();
+    if (!view) return;
+    view->Update();
+    view->ImageChanged();
 }
 
 void TRadidArProc::NotifyFinished() {
@@ -135,12 +99,12 @@ void TRadidArProc::NotifyFinished() {
 
 void TRadidArProc::SaveUndoWithCaption(const std::string& caption, TIEUndoSource kind) {
     if (!CheckPixelFormat({})) return;
-    if (bitmap_->Width() < 2 || bitmap_->Height() < 2 || UndoLimit <= 0) return;
+    if (IEBitmap()->Width() < 2 || IEBitmap()->Height() < 2 || UndoLimit <= 0) return;
     // Threshold 0 sends the copy to a temporary file, keeping memory for the work itself.
     auto snapshot = std::make_unique<TIEBitmap>();
     snapshot->SetStorageThreshold(0);
     snapshot->SetLocation(ieTempFile);
-    snapshot->Assign(*bitmap_);
+    snapshot->Assign(*IEBitmap());
     while (undo_.size() >= static_cast<std::size_t>(UndoLimit)) undo_.pop_front();
     undo_.push_back(std::make_unique<TUndoEntry>(TUndoEntry{std::move(snapshot), kind, caption}));
     if (OnSaveUndo) OnSaveUndo(this, kind);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "formats/progress.h"
+#include "image/viewbinding.h"
 
 namespace velkaro {
 
@@ -81,12 +82,12 @@ class TRadidArProc {
     TRadidArProc& operator=(const TRadidArProc&) = delete;
 
     // --- binding -------------------------------------------------------------------------
-    TRadidArView* AttachedRadidAr() const { return attached_; }
+    TRadidArView* AttachedRadidAr() const { return binding_.View(); }
     void SetAttachedRadidAr(TRadidArView* view);
     // Works on `bitmap` (not owned; nullptr leaves the object without a buffer, so operations
     // do nothing). Detaches from any document.
     void SetAttachedIEBitmap(TIEBitmap* bitmap);
-    TIEBitmap* IEBitmap() const { return bitmap_; }
+    TIEBitmap* IEBitmap() const { return binding_.Bitmap(); }
 
     // --- settings and events ---------------------------------------------------------------
     bool AutoUndo = false;
@@ -129,14 +130,8 @@ class TRadidArProc {
 
   private:
     struct TUndoEntry;
-    void Detach();
-    void OnDocumentBufferChange(bool documentGoingAway);
-    void UseOwnBuffer();
 
-    std::unique_ptr<TIEBitmap> ownBitmap_;
-    TIEBitmap* bitmap_ = nullptr;
-    TRadidArView* attached_ = nullptr;
-    int32_t listenerHandle_ = -1;
+    TIEViewBinding binding_;
     std::deque<std::unique_ptr<TUndoEntry>> undo_;
 };
 
