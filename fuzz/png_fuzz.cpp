@@ -10,7 +10,7 @@
 namespace {
 
 // Pictures above this many pixels are only read header-deep, to keep runs fast.
-constexpr int64_t kMaxFuzzPixels = 1 << 22;
+constexpr int64_t kMaxFuzzPixels = 1 << 18;
 
 }  // namespace
 

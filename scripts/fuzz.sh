@@ -22,6 +22,15 @@ for target in png bmp; do
     build-fuzz/libvelkaro_core.a $libs -lpthread -o "build-fuzz/${target}_fuzz"
 done
 
+# Inputs that once failed are replayed first (fuzz/regressions/<target>/, with how they failed
+# in their names).
+for target in png bmp; do
+  if [ -d "fuzz/regressions/$target" ]; then
+    "build-fuzz/${target}_fuzz" -rss_limit_mb=2048 -timeout=10 fuzz/regressions/"$target"/* 2>&1 |
+      grep -E "^(Executed|==[0-9]+==ERROR)"
+  fi
+done
+
 [ "$seconds" -gt 0 ] || exit 0
 
 corpus=${VELKARO_CORPUS_DIR:-../shared/corpus}
@@ -30,9 +39,14 @@ if [ -d "$corpus/pngsuite/png" ]; then cp -n "$corpus"/pngsuite/png/*.png build-
 # BMP seeds: one option byte followed by a small file of each kind the reader knows.
 python3 fuzz/bmp_seeds.py build-fuzz/corpus/bmp
 
+status=0
 for target in png bmp; do
   echo "== ${target}_fuzz for ${seconds}s"
+  log="build-fuzz/${target}_fuzz.log"
   "build-fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -artifact_prefix="build-fuzz/findings/${target}/" \
-    "build-fuzz/corpus/${target}" 2>&1 | tail -n 12
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/${target}/" \
+    "build-fuzz/corpus/${target}" >"$log" 2>&1 || status=1
+  grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|SUMMARY|Done )" "$log" || true
+  grep -E "^==[0-9]+==ERROR|Test unit written" "$log" || true
 done
+exit $status

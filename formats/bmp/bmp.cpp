@@ -167,6 +167,7 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, int64_t dataLength, bool ignore
         return;
     }
     if (format == ie8p) {
+        bitmap.SetPaletteLength(header.bitCount == 4 ? 16 : 256);
         for (int i = 0; i < header.tableCount; ++i) bitmap.SetPaletteColor(i, header.table[i]);
     }
     progress.per1 = 100.0 / static_cast<double>(header.height);

@@ -22,8 +22,6 @@ struct TJpegReadOptions {
     bool readIccChunks = true;       // assemble "ICC_PROFILE" APP2 chunks into SourceColorProfile
     bool headerOnly = false;         // fill the record, decode no pixels
     bool readMetadata = true;        // act on the kept markers (orientation)
-    bool invertCmyk = false;         // complement CMYK samples as they arrive
-    bool rawYCbCr = false;           // deliver YCbCr samples without conversion
 };
 
 // Decodes a JPEG that starts within 150 bytes of the stream's position into `bitmap` and fills

@@ -42,7 +42,8 @@ void ApplyColorSpace(jpeg_decompress_struct& cinfo, TIOParamsVals& params) {
         case JCS_YCbCr:
             params.JpegColorSpace = cinfo.jpeg_color_space == JCS_RGB ? jcRGB : jcYCbCr;
             params.SamplesPerPixel = 3;
-            cinfo.out_color_space = JCS_RGB;
+            // The codec's B,G,R output matches the buffer's byte order: no swap pass.
+            cinfo.out_color_space = JCS_EXT_BGR;
             break;
         case JCS_CMYK:
         case JCS_YCCK:
@@ -106,14 +107,27 @@ int32_t ScaleDenominator(const jpeg_decompress_struct& cinfo, const TIOParamsVal
     }
 }
 
-enum class TRowKind { Gray8, GrayTo24, Rgb, CmykTo24, CmykNative, None };
+// A declared picture size is believed only as far as the data can back it: any real photo
+// fits under the fixed allowance, and larger pictures need at least one byte per 1,024
+// pixels (a file cut short keeps that easily). A few hundred bytes declaring 65,000 x 65,000
+// pixels would otherwise cost gigabytes and a minute of decoding filler.
+constexpr int64_t kAlwaysPlausiblePixels = 100'000'000;
+constexpr int64_t kPixelsPerByteBeyondAllowance = 1024;
+
+bool PlausibleSize(const jpeg_decompress_struct& cinfo, int64_t availableBytes) {
+    const int64_t pixels = static_cast<int64_t>(cinfo.image_width) * cinfo.image_height;
+    return pixels <= kAlwaysPlausiblePixels ||
+           pixels / kPixelsPerByteBeyondAllowance <= availableBytes;
+}
+
+enum class TRowKind { Gray8, GrayTo24, Bgr, CmykTo24, CmykNative, None };
 
 TRowKind RowKindFor(J_COLOR_SPACE output, bool nativePixelFormat) {
     switch (output) {
         case JCS_GRAYSCALE:
             return nativePixelFormat ? TRowKind::Gray8 : TRowKind::GrayTo24;
-        case JCS_RGB:
-            return TRowKind::Rgb;
+        case JCS_EXT_BGR:
+            return TRowKind::Bgr;
         case JCS_CMYK:
             return nativePixelFormat ? TRowKind::CmykNative : TRowKind::CmykTo24;
         default:
@@ -158,7 +172,7 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals
     while (cinfo.output_scanline < cinfo.output_height && done < requested) {
         uint8_t* row = bitmap.ScanRow(done);
         const bool direct =
-            kind == TRowKind::Gray8 || kind == TRowKind::Rgb || kind == TRowKind::CmykNative;
+            kind == TRowKind::Gray8 || kind == TRowKind::Bgr || kind == TRowKind::CmykNative;
         if (!ReadRow(session, direct ? row : scratch.data())) {
             if (progress.Aborting) *progress.Aborting = true;
             break;
@@ -169,8 +183,6 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals
         if (kind == TRowKind::GrayTo24) {
             for (int32_t x = 0; x < width; ++x)
                 row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = scratch[x];
-        } else if (kind == TRowKind::Rgb) {
-            SwapRedBlue(row, row, width);
         } else if (kind == TRowKind::CmykTo24) {
             ConvertColorRow(scratch.data(), crCMYK, row, crBGR, width, &params);
         }
@@ -186,7 +198,7 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals
 
 // Header, settings, start and rows. Result: rows decoded.
 int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& params,
-               TProgressRec& progress, const TJpegReadOptions& options) {
+               TProgressRec& progress, const TJpegReadOptions& options, int64_t availableBytes) {
     jpeg_decompress_struct& cinfo = session.cinfo;
     bool* aborting = progress.Aborting;
     try {
@@ -219,6 +231,10 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
         return 0;
     }
 
+    if (!PlausibleSize(cinfo, availableBytes)) {
+        if (aborting) *aborting = true;
+        return 0;
+    }
     try {
         JpegCall(session.errors, [&] { jpeg_start_decompress(&cinfo); });
     } catch (const EIEJpegException&) {
@@ -277,8 +293,13 @@ void ApplyExifMarkers(TIEBitmap& bitmap, TIOParamsVals& params) {
 
 int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
                  const TJpegReadOptions& options) {
-    bool localAborting = false;
-    if (!progress.Aborting) progress.Aborting = &localAborting;
+    if (!progress.Aborting) {
+        // Bad data are reported through the flag, so a caller without one gets a private one.
+        bool aborting = false;
+        TProgressRec withFlag = progress;
+        withFlag.Aborting = &aborting;
+        return ReadJpeg(stream, bitmap, params, withFlag, options);
+    }
     params.JpegWarningCount = 0;
     params.JpegWarningCode = 0;
 
@@ -307,7 +328,9 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
     InstallJpegSource(&session.cinfo, session.source, stream, progress.Aborting);
 
     int32_t rows = 0;
-    if (!progress.IsAborting()) rows = Decode(session, bitmap, params, progress, options);
+    if (!progress.IsAborting()) {
+        rows = Decode(session, bitmap, params, progress, options, stream.Size() - start);
+    }
     HandOverMarkers(session.cinfo, params.JpegMarkerList);
     if (!progress.IsAborting() && !options.headerOnly) {
         // Errors while finishing (trailing garbage, a missing EOI) cost nothing: the rows are in.
@@ -323,7 +346,6 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         params.JpegWarningCode = session.errors.lastWarningCode;
     }
     if (options.readMetadata) ApplyExifMarkers(bitmap, params);
-    if (progress.Aborting == &localAborting) progress.Aborting = nullptr;
     return rows;
 }
 

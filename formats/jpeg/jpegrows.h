@@ -1,4 +1,4 @@
-// Row helpers shared by the JPEG reader and writer.
+// Per-row progress shared by the JPEG reader and writer.
 #pragma once
 
 #include <cstdint>
@@ -24,18 +24,6 @@ inline void AddJpegRows(TProgressRec& progress, int32_t rows) {
     if (percent != progress.lastPercent) {
         progress.lastPercent = percent;
         if (progress.fOnProgress) progress.fOnProgress(progress.Sender, percent);
-    }
-}
-
-// Exchanges bytes 0 and 2 of `count` three-byte pixels (B,G,R <-> R,G,B); `source` and
-// `target` may be the same row.
-inline void SwapRedBlue(const uint8_t* source, uint8_t* target, int32_t count) {
-    for (int32_t i = 0; i < count; ++i, source += 3, target += 3) {
-        const uint8_t first = source[0];
-        const uint8_t middle = source[1];
-        target[0] = source[2];
-        target[1] = middle;
-        target[2] = first;
     }
 }
 

@@ -76,7 +76,8 @@ void ApplySettings(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, const TIE
     cinfo.image_width = static_cast<JDIMENSION>(source.Width());
     cinfo.image_height = static_cast<JDIMENSION>(source.Height());
     cinfo.input_components = fourComponents ? 4 : 3;
-    cinfo.in_color_space = fourComponents ? JCS_CMYK : JCS_RGB;
+    // B,G,R rows go to the codec as they are; it converts them exactly as it would R,G,B.
+    cinfo.in_color_space = fourComponents ? JCS_CMYK : JCS_EXT_BGR;
     JpegCall(errors, [&] {
         jpeg_set_defaults(&cinfo);
         jpeg_set_colorspace(&cinfo, CodecColorSpace(params.JpegColorSpace));
@@ -107,19 +108,36 @@ void WriteKeptMarkers(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, TIEMar
     }
 }
 
+// Rows are only read while encoding: the file location need not write them back.
+class TReadOnlyRows {
+  public:
+    explicit TReadOnlyRows(TIEBitmap& bitmap) : bitmap_(bitmap), access_(bitmap.Access) {
+        bitmap.Access = ieAccessRead;
+    }
+    ~TReadOnlyRows() {
+        bitmap_.ReleaseRows();
+        bitmap_.Access = access_;
+    }
+    TReadOnlyRows(const TReadOnlyRows&) = delete;
+    TReadOnlyRows& operator=(const TReadOnlyRows&) = delete;
+
+  private:
+    TIEBitmap& bitmap_;
+    uint8_t access_;
+};
+
 void WriteRows(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, TIEBitmap& source,
                uint8_t colorSpace, TProgressRec& progress) {
     const int width = source.Width();
     const bool cmyk = colorSpace == jcCMYK || colorSpace == jcYCbCrK;
-    std::vector<JSAMPLE> scratch(static_cast<size_t>(width) * (cmyk ? 4 : 3));
-    JSAMPROW rows[1] = {scratch.data()};
+    std::vector<JSAMPLE> scratch(cmyk ? static_cast<size_t>(width) * 4 : 0);
+    TReadOnlyRows readOnly(source);
     StartJpegRowProgress(progress, source.Height());
     for (int row = 0; cinfo.next_scanline < cinfo.image_height; ++row) {
-        const uint8_t* pixels = source.ScanRow(row);
+        JSAMPROW rows[1] = {source.ScanRow(row)};
         if (cmyk) {
-            ConvertColorRow(pixels, crBGR, scratch.data(), crCMYK, width, nullptr);
-        } else {
-            SwapRedBlue(pixels, scratch.data(), width);
+            ConvertColorRow(rows[0], crBGR, scratch.data(), crCMYK, width, nullptr);
+            rows[0] = scratch.data();
         }
         JDIMENSION written = 0;
         JpegCall(errors, [&] { written = jpeg_write_scanlines(&cinfo, rows, 1); });

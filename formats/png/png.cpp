@@ -18,6 +18,22 @@
 namespace velkaro {
 namespace {
 
+// Largest ancillary chunk libpng may allocate or inflate: a chunk's stated length is
+// untrusted, and the reader takes nothing from big chunks beyond text.
+constexpr png_alloc_size_t kMaxChunkBytes = 8'000'000;
+// libpng reserves a block of a chunk's stated length before reading it and only warns
+// about lengths above the limit above. Refusing blocks beyond this size (far above the
+// largest row libpng needs, 8 MB for a million RGBA16 pixels) makes it skip such a chunk
+// instead of reserving whatever a file claims.
+constexpr png_alloc_size_t kMaxBlockBytes = 64 << 20;
+
+png_voidp AllocateCapped(png_structp, png_alloc_size_t size) {
+    return size > kMaxBlockBytes ? nullptr : std::malloc(size);
+}
+void FreeBlock(png_structp, png_voidp block) {
+    std::free(block);
+}
+
 void SetAborting(TProgressRec& progress) {
     if (progress.Aborting != nullptr) *progress.Aborting = true;
 }
@@ -243,6 +259,7 @@ bool PrepareRows(TPngJob& job, int passes) {
         return false;
     }
     if (format == ie8p) {
+        job.bitmap.SetPaletteLength(1 << job.bitDepth);
         const auto palette = FilePalette(job);
         for (size_t i = 0; i < palette.size(); ++i) {
             job.bitmap.SetPaletteColor(static_cast<int>(i),
@@ -336,6 +353,7 @@ void DecodeRows(TPngJob& job, int passes) {
 
 void Decode(TPngJob& job) {
     png_set_read_fn(job.png, &job.stream, ReadFromStream);
+    png_set_chunk_malloc_max(job.png, kMaxChunkBytes);
     png_read_info(job.png, job.info);
     png_get_IHDR(job.png, job.info, &job.width, &job.height, &job.bitDepth, &job.colorType,
                  &job.interlace, nullptr, nullptr);
@@ -367,7 +385,8 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool hea
              TProgressRec& progress) {
     TPngJob job(stream, bitmap, params, progress, headerOnly);
     try {
-        job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+        job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning,
+                                           nullptr, AllocateCapped, FreeBlock);
         if (job.png != nullptr) job.info = png_create_info_struct(job.png);
         if (job.info == nullptr || !DecodeWithJump(job)) SetAborting(progress);
     } catch (...) {

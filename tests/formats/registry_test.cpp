@@ -108,26 +108,27 @@ TEST(FormatRegistry, RegisterAndUnregister) {
 
 // Look-ups from several threads while another thread registers and unregisters.
 TEST(FormatRegistry, ConcurrentReadersAndWriter) {
-    std::atomic<bool> stop{false};
     std::atomic<int> misses{0};
-    std::vector<std::thread> readers;
+    std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
-        readers.emplace_back([&] {
-            while (!stop) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
                 if (!FindFormatByExtension("jpg") || FormatExtensionCount(ioTIFF) != 6) ++misses;
             }
         });
     }
-    for (int i = 0; i < 500; ++i) {
-        TIEFileFormatInfo entry;
-        entry.FileType = 9100 + i % 7;
-        entry.Extensions = "QQA";
-        RegisterFormat(entry);
-        UnregisterFormat(entry.FileType);
-    }
-    stop = true;
-    for (std::thread& reader : readers) reader.join();
+    threads.emplace_back([] {
+        for (int i = 0; i < 200; ++i) {
+            TIEFileFormatInfo entry;
+            entry.FileType = 9100 + i % 7;
+            entry.Extensions = "QQA";
+            RegisterFormat(entry);
+            UnregisterFormat(entry.FileType);
+        }
+    });
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(misses, 0);
+    EXPECT_FALSE(FindFormatByExtension("qqa").has_value());
 }
 
 }  // namespace

@@ -309,6 +309,7 @@ TEST(BmpReader, NativeFourBitKeepsIndexesAndPalette) {
     EXPECT_EQ(read.bitmap.Pixels_ie8(0, 0), 5);
     EXPECT_EQ(read.bitmap.Pixels_ie8(1, 0), 15);
     EXPECT_EQ(read.bitmap.Pixels_ie8(2, 0), 3);
+    ASSERT_EQ(read.bitmap.PaletteLength(), 16);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(read.bitmap.GetPaletteColor(i), Table(16)[i]);
 }
 

@@ -189,6 +189,7 @@ TEST(PngSuite, NativeFormatsKeepSamplesAndIndexes) {
             }
         }
         if (c.format == ie8p) {
+            EXPECT_EQ(read.bitmap.PaletteLength(), 1 << read.params.BitsPerSample);
             ASSERT_FALSE(read.params.Palette.empty());
             for (size_t i = 0; i < read.params.Palette.size(); ++i) {
                 EXPECT_EQ(read.bitmap.GetPaletteColor(static_cast<int>(i)), read.params.Palette[i]);
