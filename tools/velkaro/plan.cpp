@@ -15,8 +15,11 @@ namespace velkaro::cli {
 bool HasPictureExtension(const std::string& path) {
     const std::string extension = fs::path(path).extension().string();
     if (extension.empty()) return false;
-    const TIEFileFormatInfo* format = FindFormatByExtension(extension);
-    return format != nullptr && format->Reader != nullptr;
+    const auto format = FindFormatByExtension(extension);
+    if (!format) return false;
+    // Built-in entries only carry placeholder readers: what counts is a decoder of our own.
+    return format->BuiltIn ? BuiltInCodec(format->FileType).LoadFromFile != nullptr
+                           : static_cast<bool>(format->Reader);
 }
 
 namespace {
@@ -60,7 +63,7 @@ std::vector<PlannedFile> MakePlan(const std::vector<std::string>& paths, bool re
     for (const std::string& source : sources) {
         std::error_code ec;
         if (!seen.insert(fs::weakly_canonical(source, ec)).second) continue;
-        PlannedFile file{source, OutputFileName(source), {}};
+        PlannedFile file{source, fs::path(OutputPathFor(".", source)).filename().string(), {}};
         auto [it, inserted] = takenBy.emplace(file.outputName, source);
         if (!inserted) file.clashWith = it->second;
         plan.push_back(std::move(file));

@@ -1,0 +1,169 @@
+// The velkaro command-line tool: argument handling, batch behaviour and its outputs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/velkaro/options.h"
+
+namespace fs = std::filesystem;
+using velkaro::cli::ParseResizeOptions;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("velkaro-cli-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "in");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Runs the tool with `args` (already shell-quoted where needed).
+    RunResult Velkaro(const std::string& args) {
+        const std::string command = std::string(VELKARO_CLI_PATH) + " " + args + " >" +
+                                    (root / "stdout").string() + " 2>" +
+                                    (root / "stderr").string() + " </dev/null";
+        RunResult run;
+        const int raw = std::system(command.c_str());
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = ReadText(root / "stdout");
+        run.err = ReadText(root / "stderr");
+        return run;
+    }
+    void CopySample(const std::string& name, const fs::path& to) {
+        fs::create_directories(to.parent_path());
+        fs::copy_file(fs::path(VELKARO_SAMPLES_DIR) / name, to);
+    }
+
+    fs::path root;
+};
+
+}  // namespace
+
+TEST(ResizeOptions, ParsesValuesAndDefaults) {
+    std::string error;
+    auto options = ParseResizeOptions({"a.jpg", "-o", "out"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->width, 500);
+    EXPECT_EQ(options->height, 500);
+    EXPECT_EQ(options->sharpen, 4);
+    EXPECT_EQ(options->kb, 50);
+    EXPECT_GE(options->jobs, 1);
+
+    options = ParseResizeOptions(
+        {"--box", "1000x800", "--kb=80", "-j", "3", "-r", "--sharpen", "0", "-o", "o", "x", "y"},
+        error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->width, 1000);
+    EXPECT_EQ(options->height, 800);
+    EXPECT_EQ(options->kb, 80);
+    EXPECT_EQ(options->jobs, 3);
+    EXPECT_EQ(options->sharpen, 0);
+    EXPECT_TRUE(options->recursive);
+    EXPECT_EQ(options->paths, (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(ResizeOptions, RejectsUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", "out"},    // nothing to convert
+        {"a.jpg"},        // no output folder
+        {"a.jpg", "-o"},  // option without its value
+        {"a.jpg", "-o", "out", "--box", "1000"},
+        {"a.jpg", "-o", "out", "--width", "wide"},
+        {"a.jpg", "-o", "out", "-j", "0"},
+        {"a.jpg", "-o", "out", "--colour"},
+        {"a.jpg", "-o", "out", "-q", "-v"},
+    };
+    for (const auto& args : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseResizeOptions(args, error)) << ::testing::PrintToString(args);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST_F(CliTest, HelpAndUsageErrorsUseTheirExitCodes) {
+    EXPECT_EQ(Velkaro("--help").status, 0);
+    RunResult help = Velkaro("resize --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--kb"), std::string::npos);
+    EXPECT_EQ(Velkaro("").status, 2);
+    EXPECT_EQ(Velkaro("shrink x").status, 2);
+    RunResult usage = Velkaro("resize --width 9 x");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("-o DIR"), std::string::npos) << usage.err;
+}
+
+TEST_F(CliTest, FolderRunWithABrokenPictureWritesTheOthersAndExitsOne) {
+    CopySample("astronaut.jpg", root / "in" / "astronaut.jpg");
+    CopySample("chelsea.bmp", root / "in" / "chelsea.bmp");
+    std::ofstream(root / "in" / "broken.png") << "this is not a picture";
+    std::ofstream(root / "in" / "notes.txt") << "not a picture extension: skipped";
+
+    const RunResult run =
+        Velkaro("resize -j 2 --kb 20 " + (root / "in").string() + " -o " + (root / "out").string() +
+                " --report " + (root / "report.csv").string());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(root / "out" / "astronaut.jpg"));
+    EXPECT_TRUE(fs::exists(root / "out" / "chelsea.jpg"));
+    EXPECT_FALSE(fs::exists(root / "out" / "broken.jpg"));
+    EXPECT_NE(run.err.find("broken.png: could not be converted"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("3 pictures"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 written, 1 failed"), std::string::npos) << run.out;
+
+    // One CSV record per picture with the library's results.
+    std::istringstream report(ReadText(root / "report.csv"));
+    std::string line;
+    std::getline(report, line);
+    EXPECT_EQ(line,
+              "source,output,code,output_bytes,target_bytes,final_quality,qualities_tried,"
+              "width,height,milliseconds,message");
+    int records = 0;
+    while (std::getline(report, line)) {
+        ++records;
+        if (line.find("astronaut.jpg,") == std::string::npos) continue;
+        EXPECT_NE(line.find(",0,"), std::string::npos) << line;
+        EXPECT_NE(line.find(",500,500,"), std::string::npos) << line;  // 512² fitted to 500²
+        // Output bytes as written, then the target.
+        std::string sizes = std::to_string(fs::file_size(root / "out" / "astronaut.jpg"));
+        sizes += ",20000,";
+        EXPECT_NE(line.find(sizes), std::string::npos) << line;
+    }
+    EXPECT_EQ(records, 3);
+}
+
+TEST_F(CliTest, SourcesWithTheSameOutputNameClash) {
+    CopySample("astronaut.jpg", root / "in" / "a" / "photo.jpg");
+    CopySample("chelsea.bmp", root / "in" / "b" / "photo.bmp");
+    const RunResult run =
+        Velkaro("resize --quiet " + (root / "in" / "a" / "photo.jpg").string() + " " +
+                (root / "in" / "b" / "photo.bmp").string() + " -o " + (root / "out").string() +
+                " --report " + (root / "report.jsonl").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("photo.bmp: not converted: its output name photo.jpg is already taken"),
+              std::string::npos)
+        << run.err;
+    // The first source owns the name: the copy is the astronaut (512 × 512 → 500 × 500).
+    const std::string report = ReadText(root / "report.jsonl");
+    EXPECT_NE(report.find("\"code\":0"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"code\":null"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"width\":500,\"height\":500"), std::string::npos) << report;
+}

@@ -1,0 +1,48 @@
+#include "tools/velkaro/loaded_picture.h"
+
+#include <filesystem>
+
+#include "formats/ioparams.h"
+#include "formats/radidario.h"
+#include "formats/registry.h"
+#include "image/vazadirer.h"
+
+namespace velkaro::cli {
+
+LoadedPicture LoadPicture(const std::string& path) {
+    LoadedPicture picture;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        picture.error = "not an existing file";
+        return picture;
+    }
+    picture.document = std::make_unique<TRadidArView>();
+    TRadidArIO& io = picture.document->IO();
+    try {
+        io.LoadFromFile(path);
+    } catch (const std::exception& e) {
+        picture.error = e.what();
+        return picture;
+    }
+    picture.aborted = io.Aborting;
+    const TIEBitmap* bitmap = io.IEBitmap();
+    picture.loaded =
+        bitmap && !bitmap->IsEmpty() && io.Params().Width > 0 && io.Params().Height > 0;
+    if (!picture.loaded) {
+        const auto format = FindFormatByExtension(FileExtensionOf(path));
+        picture.error = !format ? "no picture format has this extension"
+                        : format->BuiltIn && !BuiltInCodec(format->FileType).LoadFromFile
+                            ? "the library cannot read " + format->Description + " files"
+                            : "the picture data are damaged or not of this format";
+    }
+    return picture;
+}
+
+const char* PixelFormatName(int pixelFormat) {
+    static const char* const kNames[] = {"ieNone",   "ie1g",     "ie8p",   "ie8g",
+                                         "ieGray16", "ie24RGB",  "ie32f",  "ieCMYK",
+                                         "ieRGB48",  "ieCIELab", "ieRGB32"};
+    return pixelFormat >= 0 && pixelFormat < 11 ? kNames[pixelFormat] : "unknown";
+}
+
+}  // namespace velkaro::cli
