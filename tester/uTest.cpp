@@ -162,6 +162,8 @@ void TForm1::Button1Click() {
     }
     SetResultText(QString());
 
+    // Events are processed between files: a second click must not start a run inside this one.
+    Button1.setEnabled(false);
     for (const QString& file : *files) {
         SetFilenameText(file);
         try {
@@ -177,6 +179,7 @@ void TForm1::Button1Click() {
         }
         QCoreApplication::processEvents();  // repaint and take input between files
     }
+    Button1.setEnabled(true);
 }
 
 void TForm1::bBrowseClick() {

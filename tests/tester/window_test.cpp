@@ -23,6 +23,7 @@ struct ResizeCall {
     int32_t maxWidth, maxHeight, sharpenFactor, desiredKB;
     QString resultShownBefore;
     int32_t code;
+    bool buttonEnabled;  // whether a second click could start a run inside this one
 };
 
 // The window with its dialogs answered by the test and every library call recorded.
@@ -57,7 +58,8 @@ class ScriptedForm : public TForm1 {
                         sharpenFactor,
                         desiredKB,
                         lResult.text(),
-                        -1};
+                        -1,
+                        Button1.isEnabled()};
         calls.push_back(call);
         if (beforeResize) beforeResize(call.sourcePath);
         calls.back().code = TForm1::CallResizeImage(sourcePath, saveFolder, maxWidth, maxHeight,
@@ -258,7 +260,9 @@ class WindowTest : public QObject {
             const QString output =
                 output_ + QLatin1Char('/') + QFileInfo(call.sourcePath).completeBaseName() + ".jpg";
             QCOMPARE(QFile::exists(output), call.code == VELKARO_OK);
+            QVERIFY(!call.buttonEnabled);
         }
+        QVERIFY(form.Button1.isEnabled());
         QCOMPARE(form.lFilename.text(), files.last());
         QCOMPARE(form.lResult.text(), QString::number(form.calls.back().code));
         QCOMPARE(ReadSetting("Config", "InitDir", "?"), pictures_);
