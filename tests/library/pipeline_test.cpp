@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -174,7 +175,6 @@ class WholeRequest : public ::testing::Test {
         out = folder.Folder("out");
     }
     void TearDown() override { UnregisterFormat(kFileType); }
-    bool HaveJpegWriter() const { return BuiltInCodec(ioJPEG).SaveToStream != nullptr; }
     static std::vector<uint8_t> ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -192,15 +192,14 @@ TEST_F(WholeRequest, PictureWithoutSizeFails) {
 }
 
 TEST_F(WholeRequest, FitsTheBoxAndWritesTheJpeg) {
-    if (!HaveJpegWriter()) GTEST_SKIP() << "no JPEG writer in this build";
     const struct {
         uint16_t width, height;
         int32_t boxWidth, boxHeight;
         int32_t expectedWidth, expectedHeight;
     } cases[] = {
         {400, 300, 1000, 1000, 1000, 750},  // enlarged
-        {300, 200, 100, 100, 100, 66},
-        {100, 200, 100, 100, 50, 100},
+        {3000, 2000, 1000, 1000, 1000, 666},
+        {1000, 2000, 1000, 1000, 500, 1000},
         {200, 100, 200, 100, 200, 100},  // same ratio: fitted by width
     };
     for (const auto& c : cases) {
@@ -223,7 +222,6 @@ TEST_F(WholeRequest, FitsTheBoxAndWritesTheJpeg) {
 }
 
 TEST_F(WholeRequest, BrokenOffPictureIsStillWritten) {
-    if (!HaveJpegWriter()) GTEST_SKIP() << "no JPEG writer in this build";
     const std::string source = folder.Write("in/cut.vkt", MakeTestPicture(200, 200, 72, 72, 50));
     const ResizeResult result = Resize({source, out, 100, 100, 0, 20});
     EXPECT_EQ(result.code, 0);
@@ -231,7 +229,6 @@ TEST_F(WholeRequest, BrokenOffPictureIsStillWritten) {
 }
 
 TEST_F(WholeRequest, ReplacesAnOlderFileButNeverAFolder) {
-    if (!HaveJpegWriter()) GTEST_SKIP() << "no JPEG writer in this build";
     const std::string source = folder.Write("in/pic.vkt", MakeTestPicture(120, 80, 72, 72));
     folder.Write("out/pic.jpg", {'o', 'l', 'd'});
     ASSERT_EQ(Resize({source, out, 100, 100, 0, 20}).code, 0);
@@ -246,7 +243,6 @@ TEST_F(WholeRequest, ReplacesAnOlderFileButNeverAFolder) {
 }
 
 TEST_F(WholeRequest, ParallelRequestsOnDifferentFiles) {
-    if (!HaveJpegWriter()) GTEST_SKIP() << "no JPEG writer in this build";
     constexpr int kThreads = 4;
     std::vector<std::string> sources;
     for (int i = 0; i < kThreads; ++i) {
@@ -320,6 +316,25 @@ TEST(RealPictures, PngNamedAsJpegFails) {
     ASSERT_EQ(second.code, 0);
     EXPECT_EQ(second.outputWidth, 100);
     EXPECT_EQ(second.outputHeight, 100);
+}
+
+// A real JPEG photo: fitted into the box, within 10 % of the target, its EXIF block kept.
+TEST(RealPictures, JpegPhotoLandsNearTheTargetAndKeepsItsExif) {
+    ScratchFolder folder;
+    const std::string out = folder.Folder("out");
+    const ResizeResult result =
+        Resize({VELKARO_SAMPLES_DIR "/astronaut.jpg", out, 1000, 800, 4, 60});
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(result.outputWidth, 800);  // 512 × 512 enlarged until it touches the box
+    EXPECT_EQ(result.outputHeight, 800);
+    EXPECT_LT(std::abs(result.outputBytes - 60000), 6000) << result.outputBytes;
+
+    std::ifstream in(result.outputPath, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(static_cast<int64_t>(bytes.size()), result.outputBytes);
+    EXPECT_NE(bytes.find(std::string("\xFF\xE1", 2)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("Exif\0\0", 6)), std::string::npos);
+    EXPECT_NE(bytes.find("Astronaut Eileen Collins"), std::string::npos);
 }
 
 }  // namespace
