@@ -24,6 +24,7 @@
 #    work as ours) is timed too.
 # Installs nothing; scripts/setup.sh --bench installs the peers.
 set -euo pipefail
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
@@ -59,16 +60,21 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command under /usr/bin/time and appends "wall cpu peakKiB" to the file $1.
+# Runs a command under /usr/bin/time and appends "wall cpu peakKiB" to the file $1. The wall
+# time comes from bash's clock (microseconds; /usr/bin/time prints hundredths), so it also
+# holds the start of /usr/bin/time itself, alike for every tool.
 timed() {
     local log=$1
     shift
+    local start=$EPOCHREALTIME
     /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
         echo "failed: $*" >&2
         cat "$work/stderr" >&2
         exit 1
     }
-    awk '{ printf "%.3f %.3f %d\n", $1, $2 + $3, $4 }' "$work/time" >>"$log"
+    local end=$EPOCHREALTIME
+    awk -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')" \
+        '{ printf "%s %.3f %d\n", wall, $2 + $3, $4 }' "$work/time" >>"$log"
 }
 
 # Median of column $2 of file $1.
