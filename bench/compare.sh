@@ -19,6 +19,8 @@
 #             the picture decoded by vips beforehand. The process time includes vips's start-up,
 #             mapping IN.v and writing OUT.v, so "vips start-up" is timed too (the same command on
 #             a 60 × 40 picture) and a second ratio leaves it out.
+#    Beforehand the script checks that our loader and vips decode the picture to the same
+#    pixels (ImageMagick's compare: the number of pixels that differ).
 #    vips shrinks by an integer factor first when the scale allows (its default --gap 2), which
 #    does less arithmetic than a Lanczos3 over every pixel; --gap 0 (a full Lanczos3, the same
 #    work as ours) is timed too.
@@ -46,6 +48,12 @@ if [[ -z $imagemagick ]] && command -v convert >/dev/null &&
     imagemagick=$(command -v convert)
 fi
 [[ -n $imagemagick ]] || missing+=("ImageMagick: scripts/setup.sh --bench (package imagemagick)")
+# Its pixel comparison: "magick compare" for version 7, else the compare program beside it.
+compare=(compare)
+case $imagemagick in
+    *convert-im6.q16) compare=("${imagemagick%convert-im6.q16}compare-im6.q16") ;;
+    *magick) compare=("$imagemagick" compare) ;;
+esac
 command -v vips >/dev/null && command -v vipsheader >/dev/null ||
     missing+=("vips: scripts/setup.sh --bench (package libvips-tools)")
 [[ -x $build/velkaro ]] || missing+=("$build/velkaro: scripts/build.sh release")
@@ -83,6 +91,7 @@ median() {
         if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+verdict() { awk "BEGIN { print ($1) ? \"met\" : \"MISSED\" }"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 echo "machine: $(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -129,10 +138,12 @@ for photo in "${photos[@]}"; do
     printf '  whole conversion       %10s %10s %12s %12s %10s\n' wall_s cpu_s peak_KiB output_B pixels
     printf '    velkaro              %10s %10s %12s %12s %10s\n' "$ours_wall" "$ours_cpu" "$ours_rss" "$ours_size" "$ours_dims"
     printf '    ImageMagick          %10s %10s %12s %12s %10s\n' "$peer_wall" "$peer_cpu" "$peer_rss" "$peer_size" "$peer_dims"
-    echo "    speed-up (ImageMagick / velkaro): wall $(ratio "$peer_wall" "$ours_wall") ×, cpu $(ratio "$peer_cpu" "$ours_cpu") ×"
+    speedup=$(ratio "$peer_wall" "$ours_wall")
+    echo "    speed-up (ImageMagick / velkaro): wall $speedup ×, cpu $(ratio "$peer_cpu" "$ours_cpu") ×" \
+        "-> goal at least 3 × (wall): $(verdict "$speedup >= 3")"
     echo "    velkaro peak memory: median $ours_rss KiB, highest $ours_rss_max KiB;" \
         "decoded picture $decoded_kib KiB; limit 1.5 × decoded + 32 MiB = $limit_kib KiB" \
-        "($(ratio "$ours_rss_max" "$decoded_kib") × decoded)"
+        "($(ratio "$ours_rss_max" "$decoded_kib") × decoded) -> $(verdict "$ours_rss_max <= $limit_kib")"
 
     # ---- 2. the resample alone
     # The size our fit gives (integer arithmetic as the tool's), and vips scales that land on it.
@@ -142,6 +153,11 @@ for photo in "${photos[@]}"; do
     scale=$(awk -v t="$target_w" -v s="$width" 'BEGIN { printf "%.10f", t / s }')
     vscale=$(awk -v t="$target_h" -v s="$height" 'BEGIN { printf "%.10f", t / s }')
     vips copy "$photo" "$work/in.v"
+    # The same pixels on both sides: our loader's picture against vips's, pixel by pixel.
+    "$build/velkaro" decode "$photo" "$work/ours.png" >/dev/null
+    vips copy "$work/in.v" "$work/vips.png"
+    differing=$("${compare[@]}" -metric AE "$work/ours.png" "$work/vips.png" null: 2>&1 || true)
+    rm -f "$work/ours.png" "$work/vips.png"
     rm -f "$work"/{mine,v1,vn,v0,vs}.log
     for ((i = 0; i < runs; i++)); do
         VELKARO_BENCH_PHOTO="$photo" "$build/bench/resample_bench" \
@@ -167,8 +183,10 @@ for photo in "${photos[@]}"; do
         log=${variant%%:*} label=${variant#*:}
         wall=$(median "$work/$log.log" 1) cpu=$(median "$work/$log.log" 2)
         net=$(awk -v a="$wall" -v b="$startup" 'BEGIN { printf "%.3f", a - b }')
-        printf '    %-33s %8s %8s   velkaro / vips: %s × (%s × without start-up)\n' \
-            "$label" "$wall" "$cpu" "$(ratio "$mine_wall" "$wall")" "$(ratio "$mine_wall" "$net")"
+        share=$(ratio "$mine_wall" "$wall")
+        printf '    %-33s %8s %8s   velkaro / vips: %s × (%s × without start-up) -> goal at most 2 ×: %s\n' \
+            "$label" "$wall" "$cpu" "$share" "$(ratio "$mine_wall" "$net")" "$(verdict "$share <= 2")"
     done
-    echo "    vips start-up (60 × 40 picture): $startup s; vips output $vips_dims"
+    echo "    vips start-up (60 × 40 picture): $startup s; vips output $vips_dims;" \
+        "pixels decoded by velkaro and by vips that differ: $differing"
 done
