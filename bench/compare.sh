@@ -65,6 +65,11 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     exit 2
 fi
 
+shopt -s nullglob nocaseglob
+photos=("$folder"/*.{jpg,jpeg,png,bmp,tif,tiff})
+shopt -u nocaseglob
+[[ ${#photos[@]} -gt 0 ]] || { echo "no pictures in $folder" >&2; exit 2; }
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -101,10 +106,6 @@ echo "runs:    $runs per tool and picture, taking turns; figures are medians"
 "$imagemagick" -size 60x40 xc:gray "$work/tiny.png"
 vips copy "$work/tiny.png" "$work/tiny.v"
 
-shopt -s nullglob nocaseglob
-photos=("$folder"/*.{jpg,jpeg,png,bmp,tif,tiff})
-shopt -u nocaseglob
-[[ ${#photos[@]} -gt 0 ]] || { echo "no pictures in $folder" >&2; exit 2; }
 
 for photo in "${photos[@]}"; do
     name=$(basename "$photo")
