@@ -120,7 +120,7 @@ void TIEFileBuffer::WriteRows(int64_t offset, const uint8_t* const* rows, int co
             pieces[i].iov_base = const_cast<uint8_t*>(rows[first + i]);
             pieces[i].iov_len = static_cast<size_t>(rowBytes);
         }
-        ssize_t put = pwritev(fd_, pieces.data(), batch, offset);
+        const ssize_t put = pwritev(fd_, pieces.data(), batch, offset);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) throw EInOutError("Write error on " + fileName_);
         // A short write ends inside some row: that row's rest goes by the plain path.
