@@ -3,11 +3,14 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "formats/radidario.h"
+#include "image/radidarview.h"
 #include "image/vazadirer.h"
 #include "processing/radidarproc.h"
 #include "processing/resample.h"
@@ -92,6 +95,35 @@ void BM_Sharpen_1000x666_intensity4(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Sharpen_1000x666_intensity4)->Unit(benchmark::kMillisecond);
+
+// The picture named by VELKARO_BENCH_PHOTO, loaded by our loader (untimed), fitted into a
+// 1000 × 1000 box as the pipeline fits it. bench/compare.sh times this against another
+// resampler on the same pixels.
+void BM_PhotoLanczos3(benchmark::State& state) {
+    const char* path = std::getenv("VELKARO_BENCH_PHOTO");
+    if (path == nullptr || *path == '\0') {
+        state.SkipWithError("set VELKARO_BENCH_PHOTO to a picture file");
+        return;
+    }
+    TRadidArView document(false);
+    document.IO().LoadFromFile(path);
+    TIEBitmap& photo = *document.IEBitmap();
+    if (document.IO().Aborting || photo.IsEmpty() || !photo.SetPixelFormat(ie24RGB)) {
+        state.SkipWithError("the picture did not load as 24-bit colour");
+        return;
+    }
+    const bool wide = photo.Width() >= photo.Height();
+    const int width = wide ? 1000 : photo.Width() * 1000 / photo.Height();
+    const int height = wide ? photo.Height() * 1000 / photo.Width() : 1000;
+    TIEBitmap target(width, height, ie24RGB);
+    for (auto _ : state) {
+        ResampleBitmap(photo, target, rfLanczos3, nullptr, {});
+        benchmark::DoNotOptimize(target.ScanRow(0));
+    }
+    state.SetLabel(std::to_string(photo.Width()) + "x" + std::to_string(photo.Height()) + " to " +
+                   std::to_string(width) + "x" + std::to_string(height));
+}
+BENCHMARK(BM_PhotoLanczos3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velkaro

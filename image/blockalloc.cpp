@@ -12,6 +12,7 @@ namespace {
 constexpr uint64_t kMixedHeapLimit = 1 << 20;
 constexpr uint8_t kHeapTag = 0;
 constexpr uint8_t kSystemTag = 1;
+constexpr uint64_t kLargePageBytes = 2 << 20;
 
 thread_local uint64_t systemBlockLimit = std::numeric_limits<uint64_t>::max();
 
@@ -64,6 +65,10 @@ TMemoryBlock TMemoryBlock::FromSystem(uint64_t size) {
     void* base =
         mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return {};
+    // A picture-sized block is touched page by page as soon as it is filled; large pages cut
+    // the page faults of a 24-megapixel picture from some 18,000 to some 40. Only advice: the
+    // block works the same where the system declines.
+    if (size >= kLargePageBytes) madvise(base, size + 1, MADV_HUGEPAGE);
     auto* bytes = static_cast<uint8_t*>(base);
     bytes[0] = kSystemTag;
     return TMemoryBlock(bytes + 1, size);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 
 #include "image/storagesettings.h"
 
@@ -20,8 +19,7 @@ bool TBitmap::SetBitsPerPixel(int bitsPerPixel) {
 }
 
 bool TBitmap::Reallocate(int width, int height, int bitsPerPixel) {
-    pixels_.clear();
-    pixels_.shrink_to_fit();
+    pixels_ = TMemoryBlock{};
     width_ = height_ = stride_ = 0;
     const bool knownDepth =
         bitsPerPixel == 1 || bitsPerPixel == 8 || bitsPerPixel == 24 || bitsPerPixel == 32;
@@ -33,10 +31,11 @@ bool TBitmap::Reallocate(int width, int height, int bitsPerPixel) {
     if (stride > std::numeric_limits<int>::max() || (physical > 0 && total > physical)) {
         return false;
     }
-    try {
-        pixels_.assign(static_cast<size_t>(total), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
+    // A zeroed block whose large sizes come as fresh pages: no clearing pass over a picture
+    // the decoder is about to overwrite.
+    if (total > 0) {
+        pixels_ = TMemoryBlock::Allocate(static_cast<uint64_t>(total), iaMixed);
+        if (!pixels_) return false;
     }
     width_ = width;
     height_ = height;
@@ -62,7 +61,7 @@ uint8_t* TBitmap::ScanLine(int row) {
 
 const uint8_t* TBitmap::ScanLine(int row) const {
     if (row < 0 || row >= height_) return nullptr;
-    return pixels_.data() + static_cast<int64_t>(stride_) * (height_ - 1 - row);
+    return pixels_.Data() + static_cast<int64_t>(stride_) * (height_ - 1 - row);
 }
 
 void TBitmap::SetPalette(const std::vector<TRGB>& palette) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/blockalloc.h"
+
 namespace velkaro {
 
 // Palette entry and 24-bit pixel, stored blue, green, red.
@@ -69,7 +71,7 @@ class TBitmap {
     int height_ = 0;
     int bitsPerPixel_ = 24;
     int stride_ = 0;
-    std::vector<uint8_t> pixels_;
+    TMemoryBlock pixels_;
     std::vector<TRGB> palette_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "image/storagesettings.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int64_t kCopyChunk = 1 << 20;
 constexpr int kCreateAttempts = 1000;
+// Rows gathered into one write; the system's limit on pieces per call is at least 1024.
+constexpr int kRowsPerWrite = 1024;
 
 // Each thread draws from its own generator, seeded apart from every other thread and
 // process; O_EXCL settles the rare collision.
@@ -103,6 +106,32 @@ void TIEFileBuffer::Write(int64_t offset, const void* buffer, int64_t count) {
         bytes += put;
         offset += put;
         count -= put;
+    }
+}
+
+void TIEFileBuffer::WriteRows(int64_t offset, const uint8_t* const* rows, int count,
+                              int64_t rowBytes) {
+    if (rowBytes <= 0) return;
+    std::vector<iovec> pieces;
+    for (int first = 0; first < count;) {
+        const int batch = std::min(count - first, kRowsPerWrite);
+        pieces.resize(static_cast<size_t>(batch));
+        for (int i = 0; i < batch; ++i) {
+            pieces[i].iov_base = const_cast<uint8_t*>(rows[first + i]);
+            pieces[i].iov_len = static_cast<size_t>(rowBytes);
+        }
+        const ssize_t put = pwritev(fd_, pieces.data(), batch, offset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) throw EInOutError("Write error on " + fileName_);
+        // A short write ends inside some row: that row's rest goes by the plain path.
+        const int whole = static_cast<int>(put / rowBytes);
+        const int64_t partial = put % rowBytes;
+        if (partial != 0) {
+            Write(offset + put, rows[first + whole] + partial, rowBytes - partial);
+        }
+        const int done = whole + (partial != 0 ? 1 : 0);
+        first += done;
+        offset += done * rowBytes;
     }
 }
 

@@ -23,6 +23,9 @@ class TIEFileBuffer {
     // Both raise EInOutError when the bytes cannot be moved.
     void Read(int64_t offset, void* buffer, int64_t count) const;
     void Write(int64_t offset, const void* buffer, int64_t count);
+    // Writes `count` rows of `rowBytes` bytes each, gathered from `rows`, one after the other
+    // from `offset`: a few large writes instead of one per row.
+    void WriteRows(int64_t offset, const uint8_t* const* rows, int count, int64_t rowBytes);
     // Copies the first `count` bytes of `source` to the start of this file, 1 MiB at a time.
     void CopyFrom(const TIEFileBuffer& source, int64_t count);
 

@@ -313,6 +313,18 @@ void TIEBitmap::CopyRowsFrom(const TIEBitmap& source, int rows, int64_t bytesPer
                                 static_cast<int64_t>(rows) * content_.rowSize);
         return;
     }
+    // Rows from memory into a file with no row handed out: straight from the source's rows,
+    // in a few large writes (a snapshot of a big picture otherwise costs one call per row).
+    const bool memoryToFile = content_.file && content_.location == ieTempFile &&
+                              source.content_.location != ieTempFile &&
+                              bytesPerRow == content_.rowSize && content_.keptRows.empty() &&
+                              content_.currentRow.row < 0;
+    if (memoryToFile) {
+        std::vector<const uint8_t*> sourceRows(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) sourceRows[r] = source.PeekRow(r);
+        content_.file->WriteRows(0, sourceRows.data(), rows, bytesPerRow);
+        return;
+    }
     std::vector<uint8_t> row(static_cast<size_t>(source.RowSize()));
     for (int r = 0; r < rows; ++r) {
         source.ReadRowTo(r, row.data());

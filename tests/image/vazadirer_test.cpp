@@ -389,6 +389,31 @@ TEST_F(BufferTest, AssignBetweenFilesIncludesRowsStillHandedOut) {
     EXPECT_EQ(kept, source.ScanRowKeep(450)) << "the source's kept rows stay handed out";
 }
 
+// Rows from memory go to a file in gathered writes of many rows each: every row must land
+// at its own place, also past the first write.
+TEST_F(BufferTest, TallPictureCopiedIntoAFileKeepsEveryRowInPlace) {
+    constexpr int kRows = 2600;
+    for (TIELocation from : {ieMemoryBuffer, ieTBitmap}) {
+        SCOPED_TRACE(int(from));
+        auto source = BufferIn(from);
+        ASSERT_TRUE(source->Allocate(3, kRows, ie24RGB));
+        for (int r = 0; r < kRows; ++r) {
+            uint8_t* row = source->ScanRow(r);
+            row[0] = static_cast<uint8_t>(r);
+            row[1] = static_cast<uint8_t>(r >> 8);
+            row[8] = 0xA5;
+        }
+        auto copy = BufferIn(ieTempFile);
+        copy->Assign(*source);
+        ASSERT_EQ(copy->Location(), ieTempFile);
+        for (int r = 0; r < kRows; ++r) {
+            const uint8_t* row = copy->ScanRow(r);
+            ASSERT_EQ(row[0] | row[1] << 8, r) << "row " << r;
+            ASSERT_EQ(row[8], 0xA5) << "row " << r;
+        }
+    }
+}
+
 TEST_F(BufferTest, SetRowAlignmentRelaysOutMemoryRows) {
     TIEBitmap bitmap;
     bitmap.SetStorageThreshold(kNoThreshold);
