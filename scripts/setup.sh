@@ -2,7 +2,7 @@
 # Installs every Debian package that building, testing and running Velkaro needs.
 # Safe to run again: apt-get skips what is already there.
 #   scripts/setup.sh           build, test and run
-#   scripts/setup.sh --bench   also the peer tools the comparison scripts under bench/ time
+#   scripts/setup.sh --bench   also the peer tools bench/compare.sh times, and clang for scripts/fuzz.sh
 set -euo pipefail
 
 packages=(
@@ -17,7 +17,7 @@ packages=(
 )
 
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(imagemagick libvips-tools clang)
+  packages+=(imagemagick libvips-tools time clang)
 fi
 
 sudo_cmd=()
