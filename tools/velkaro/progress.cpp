@@ -41,7 +41,7 @@ std::string BatchSummary::Format() const {
     char line[512];
     const double rate = seconds > 0 ? total / seconds : 0;
     std::snprintf(line, sizeof line,
-                  "%d picture%s in %.1f s (%.2f per second): %d written, %d failed\n", total,
+                  "%d picture%s in %.2f s (%.1f per second): %d written, %d failed\n", total,
                   total == 1 ? "" : "s", seconds, rate, written, total - written);
     std::string text = line;
     for (const auto& [what, count] : failures)
