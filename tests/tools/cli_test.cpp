@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "formats/radidario.h"
+#include "image/radidarview.h"
+#include "image/vazadirer.h"
 #include "tools/velkaro/options.h"
 
 namespace fs = std::filesystem;
@@ -166,4 +170,45 @@ TEST_F(CliTest, SourcesWithTheSameOutputNameClash) {
     EXPECT_NE(report.find("\"code\":0"), std::string::npos) << report;
     EXPECT_NE(report.find("\"code\":null"), std::string::npos) << report;
     EXPECT_NE(report.find("\"width\":500,\"height\":500"), std::string::npos) << report;
+}
+
+TEST_F(CliTest, InfoJsonDescribesAJpeg) {
+    const RunResult run =
+        Velkaro("info --json " + std::string(VELKARO_SAMPLES_DIR) + "/rocket.jpg");
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* field :
+         {"\"loaded\":true", "\"format\":\"JPEG Bitmap\"", "\"file_type\":3",
+          "\"width\":640,\"height\":427", "\"pixel_format\":\"ie24RGB\"",
+          "\"dpi_x\":300,\"dpi_y\":300", "\"color_space\":\"YCbCr\"", "\"progressive\":true",
+          "{\"marker\":\"APP1\",\"bytes\":", "\"exif\":true", "\"icc\":false", "\"frames\":1"})
+        EXPECT_NE(run.out.find(field), std::string::npos) << field << " in " << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+
+    const RunResult missing = Velkaro("info " + (root / "none.jpg").string());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("not an existing file"), std::string::npos) << missing.err;
+}
+
+// The PNG that decode writes holds exactly the pixels the library loads from the JPEG.
+TEST_F(CliTest, DecodeWritesThePictureAsLoaded) {
+    const std::string jpeg = std::string(VELKARO_SAMPLES_DIR) + "/astronaut.jpg";
+    const fs::path png = root / "astronaut.png";
+    const RunResult run = Velkaro("decode " + jpeg + " " + png.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    velkaro::TRadidArView fromJpeg, fromPng;
+    fromJpeg.IO().LoadFromFile(jpeg);
+    fromPng.IO().LoadFromFile(png.string());
+    ASSERT_FALSE(fromPng.IO().Aborting);
+    velkaro::TIEBitmap& a = *fromJpeg.IEBitmap();
+    velkaro::TIEBitmap& b = *fromPng.IEBitmap();
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    ASSERT_EQ(a.PixelFormat(), velkaro::ie24RGB);
+    ASSERT_EQ(b.PixelFormat(), velkaro::ie24RGB);
+    for (int32_t y = 0; y < a.Height(); ++y) {
+        const std::vector<uint8_t> rowA(a.ScanRow(y), a.ScanRow(y) + a.Width() * 3);
+        ASSERT_TRUE(std::equal(rowA.begin(), rowA.end(), b.ScanRow(y))) << "row " << y;
+    }
+    EXPECT_EQ(Velkaro("decode " + jpeg).status, 2);
 }
