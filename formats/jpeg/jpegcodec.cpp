@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "formats/jpegoptions.h"
 #include "library/errors.h"
 
 namespace velkaro {
@@ -275,6 +276,17 @@ void InstallJpegDestination(j_compress_ptr cinfo, TJpegDestinationMgr& destinati
     destination.pub.empty_output_buffer = EmptyOutputBuffer;
     destination.pub.term_destination = TermDestination;
     cinfo->dest = &destination.pub;
+}
+
+J_DCT_METHOD CodecDctMethod(uint8_t method) {
+    switch (method) {
+        case jdmIFast:
+            return JDCT_IFAST;
+        case jdmFloat:
+            return JDCT_FLOAT;
+        default:
+            return JDCT_ISLOW;
+    }
 }
 
 }  // namespace velkaro

@@ -84,4 +84,7 @@ void InstallJpegDestination(j_compress_ptr cinfo, TJpegDestinationMgr& destinati
 
 inline constexpr size_t kJpegCodecBufferSize = 65536;
 
+// The codec's DCT method for the record's `JpegDctMethod` (integer slow is the default).
+J_DCT_METHOD CodecDctMethod(uint8_t method);
+
 }  // namespace velkaro

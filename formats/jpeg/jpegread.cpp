@@ -56,17 +56,6 @@ void ApplyColorSpace(jpeg_decompress_struct& cinfo, TIOParamsVals& params) {
     }
 }
 
-J_DCT_METHOD DecodeDctMethod(uint8_t method) {
-    switch (method) {
-        case jdmIFast:
-            return JDCT_IFAST;
-        case jdmFloat:
-            return JDCT_FLOAT;
-        default:
-            return JDCT_ISLOW;
-    }
-}
-
 // JFIF density: units 0 (aspect only) and 1 (per inch) as they stand, 2 (per centimetre)
 // converted to per inch and truncated; other units leave the resolution alone. A file
 // without JFIF reports unit 0 and 1 by 1, which the loader's clean-up turns into the default.
@@ -215,7 +204,7 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
 
     params.BitsPerSample = 8;
     ApplyColorSpace(cinfo, params);
-    cinfo.dct_method = DecodeDctMethod(params.JpegDctMethod);
+    cinfo.dct_method = CodecDctMethod(params.JpegDctMethod);
     ApplyDensity(cinfo, params);
     params.FreePalette();
     params.JpegProgressive = cinfo.progressive_mode != 0;

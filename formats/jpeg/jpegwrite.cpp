@@ -29,17 +29,6 @@ J_COLOR_SPACE CodecColorSpace(uint8_t colorSpace) {
     }
 }
 
-J_DCT_METHOD CodecDctMethod(uint8_t method) {
-    switch (method) {
-        case jdmIFast:
-            return JDCT_IFAST;
-        case jdmFloat:
-            return JDCT_FLOAT;
-        default:
-            return JDCT_ISLOW;
-    }
-}
-
 // Luminance sampling factors (horizontal, vertical) for a YCbCr file.
 void SetLumaSampling(jpeg_compress_struct& cinfo, uint8_t subsampling) {
     int h = 2, v = 2;
