@@ -10,6 +10,7 @@
 #include "formats/ioparams.h"
 #include "formats/radidario.h"
 #include "image/vazadirer.h"
+#include "support/byte_stream.h"
 
 namespace velkaro {
 namespace {
@@ -115,9 +116,7 @@ struct TBmpRead {
 
     explicit TBmpRead(const std::vector<uint8_t>& bytes, bool ignoreAlpha = true,
                       bool native = false) {
-        TMemoryStream stream;
-        stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-        stream.SetPosition(0);
+        TMemoryStream stream = testing::StreamOf(bytes);
         params.NativePixelFormat = native;
         TProgressRec progress;
         progress.Aborting = &aborting;

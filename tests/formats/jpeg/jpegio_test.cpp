@@ -12,6 +12,7 @@
 #include "formats/radidario.h"
 #include "image/vazadirer.h"
 #include "library/errors.h"
+#include "support/byte_stream.h"
 #include "support/jpegfixtures.h"
 
 namespace velkaro {
@@ -108,9 +109,7 @@ TEST(JpegIO, FramedStreamRoundTripLeavesStreamBehindTheFrame) {
 
 TEST(JpegIO, UnframedStreamIsReadFromItsPosition) {
     const auto jpeg = EncodeJpegFixture({});
-    TMemoryStream stream;
-    stream.Write(jpeg.data(), static_cast<int64_t>(jpeg.size()));
-    stream.SetPosition(0);
+    TMemoryStream stream = testing::StreamOf(jpeg);
     TRadidArIO io;
     LoadJpegFromStream(io, stream);
     EXPECT_FALSE(io.Aborting);

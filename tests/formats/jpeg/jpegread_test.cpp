@@ -10,6 +10,7 @@
 #include "formats/jpeg/jpegorientation.h"
 #include "image/vazadirer.h"
 #include "processing/colorrow.h"
+#include "support/byte_stream.h"
 #include "support/jpegfixtures.h"
 
 namespace velkaro {
@@ -28,9 +29,7 @@ struct TReadResult {
 
 TReadResult Read(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOParamsVals& params,
                  const TJpegReadOptions& options = {}) {
-    TMemoryStream stream;
-    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream.SetPosition(0);
+    TMemoryStream stream = testing::StreamOf(bytes);
     TReadResult result;
     TProgressRec progress;
     progress.Aborting = &result.aborting;

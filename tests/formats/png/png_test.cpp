@@ -13,6 +13,7 @@
 #include "formats/radidario.h"
 #include "image/vazadirer.h"
 #include "library/errors.h"
+#include "support/byte_stream.h"
 
 namespace velkaro {
 namespace {
@@ -37,9 +38,7 @@ struct TPngRead {
 
     explicit TPngRead(const std::vector<uint8_t>& bytes, bool native = false,
                       bool headerOnly = false) {
-        TMemoryStream stream;
-        stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-        stream.SetPosition(0);
+        TMemoryStream stream = testing::StreamOf(bytes);
         params.NativePixelFormat = native;
         TProgressRec progress;
         progress.Aborting = &aborting;
