@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "image/colorrow.h"
+#include "image/convert.h"
 #include "image/vazadirer.h"
-#include "processing/colorrow.h"
-#include "processing/convert.h"
 
 namespace velkaro {
 namespace {

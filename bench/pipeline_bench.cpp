@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "formats/radidario.h"
-#include "image/radidarview.h"
+#include "document/radidario.h"
+#include "document/radidarview.h"
 #include "image/vazadirer.h"
 #include "library/uDLL.h"
 

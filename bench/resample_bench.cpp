@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "formats/radidario.h"
-#include "image/radidarview.h"
+#include "document/radidario.h"
+#include "document/radidarproc.h"
+#include "document/radidarview.h"
 #include "image/vazadirer.h"
-#include "processing/radidarproc.h"
 #include "processing/resample.h"
 #include "processing/resample_filtered.h"
 #include "processing/sharpen.h"

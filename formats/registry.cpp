@@ -5,6 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "formats/codecs.h"
 #include "formats/filetypes.h"
 
 namespace velkaro {
@@ -53,17 +54,17 @@ constexpr TBuiltInEntry kBuiltInFormats[] = {
 // whose codec is not part of this build loses its reader or writer, and the dispatch then
 // treats it as unreadable or unwritable.
 TIEFileFormatInfo MakeBuiltInEntry(const TBuiltInEntry& entry) {
-    const TIEBuiltInCodec codec = BuiltInCodec(entry.fileType);
+    const TIECodec* codec = FindCodec(entry.fileType);
     TIEFileFormatInfo info;
     info.FileType = entry.fileType;
     info.Description = entry.description;
     info.Extensions = entry.extensions;
     info.BuiltIn = true;
     info.PreviewPages = entry.previewPages;
-    if (entry.canRead && codec.LoadFromFile) {
+    if (entry.canRead && codec && codec->read) {
         info.Reader = [](TStream&, TIEBitmap&, TIOParamsVals&, bool, TProgressRec&) {};
     }
-    if (entry.canWrite && codec.SaveToStream) {
+    if (entry.canWrite && codec && codec->write) {
         info.Writer = [](TStream&, TIEBitmap&, TIOParamsVals&, TProgressRec&) {};
     }
     info.Probe = [](TStream&) { return false; };

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/progress.h"
+#include "base/progress.h"
 
 namespace velkaro {
 
 class TIEBitmap;
 class TIOParamsVals;
-class TRadidArIO;
 class TStream;
 
 // Routines of a format registered from outside.
@@ -55,14 +54,5 @@ int32_t FormatExtensionCount(int32_t fileType);
 // Number of entries, for listing (RegisteredFormat(i) for i below it).
 int32_t RegisteredFormatCount();
 TIEFileFormatInfo RegisteredFormat(int32_t index);
-
-// The library's own loaders and savers for one file-type code; any of them may be missing.
-struct TIEBuiltInCodec {
-    void (*LoadFromFile)(TRadidArIO& io, const std::string& fileName) = nullptr;
-    void (*LoadFromStream)(TRadidArIO& io, TStream& stream) = nullptr;
-    void (*SaveToStream)(TRadidArIO& io, TStream& stream) = nullptr;
-};
-// The codec table entry for `fileType` (all members null for a code without own codecs).
-TIEBuiltInCodec BuiltInCodec(int32_t fileType);
 
 }  // namespace velkaro

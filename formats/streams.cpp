@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "library/errors.h"
+#include "base/errors.h"
 
 namespace velkaro {
 

@@ -6,7 +6,7 @@
 
 #include "formats/bmp/bmp.h"
 #include "formats/ioparams.h"
-#include "image/iemask.h"
+#include "formats/toolkit/iemask.h"
 #include "image/vazadirer.h"
 
 namespace {
@@ -33,12 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    std::unique_ptr<TIEMask> mask;
+    TBmpReadOptions read;
+    read.dataLength = dataLength;
+    read.ignoreAlpha = ignoreAlpha;
+    read.noFileHeader = noFileHeader;
+    read.headerOnly = true;
     stream.SetPosition(0);
-    ReadBmp(stream, bitmap, dataLength, ignoreAlpha, mask, noFileHeader, true, progress, params);
+    ReadBmp(stream, bitmap, params, progress, read);
     if (aborting || int64_t{params.Width} * params.Height > kMaxFuzzPixels) return 0;
     stream.SetPosition(0);
-    ReadBmp(stream, bitmap, dataLength, ignoreAlpha, mask, noFileHeader, false, progress, params);
-    if (mask) mask->CopyToAlphaChannel(bitmap);
+    read.headerOnly = false;
+    ReadBmp(stream, bitmap, params, progress, read);
+    if (read.alphaMask) read.alphaMask->CopyToAlphaChannel(bitmap);
     return 0;
 }

@@ -26,10 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TProgressRec progress;
         progress.Aborting = &aborting;
         stream.SetPosition(0);
-        ReadPng(stream, bitmap, params, true, progress);
+        TIEReadOptions header;
+        header.headerOnly = true;
+        ReadPng(stream, bitmap, params, progress, header);
         if (aborting || int64_t{params.Width} * params.Height > kMaxFuzzPixels) return 0;
         stream.SetPosition(0);
-        ReadPng(stream, bitmap, params, false, progress);
+        TIEReadOptions full;
+        ReadPng(stream, bitmap, params, progress, full);
     }
     return 0;
 }

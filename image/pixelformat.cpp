@@ -1,8 +1,8 @@
 // Buffer operations that rest on the pixel-format conversion.
 #include <cstring>
 
+#include "image/convert.h"
 #include "image/vazadirer.h"
-#include "processing/convert.h"
 
 namespace velkaro {
 

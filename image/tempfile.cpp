@@ -13,8 +13,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "base/errors.h"
 #include "image/storagesettings.h"
-#include "library/errors.h"
 
 namespace velkaro {
 namespace {

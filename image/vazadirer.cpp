@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "library/errors.h"
+#include "base/errors.h"
 
 namespace velkaro {
 namespace {

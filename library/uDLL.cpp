@@ -12,14 +12,14 @@
 #include <filesystem>
 #include <random>
 
+#include "base/errors.h"
+#include "document/radidario.h"
+#include "document/radidarproc.h"
+#include "document/radidarview.h"
 #include "formats/filetypes.h"
 #include "formats/ioparams.h"
-#include "formats/radidario.h"
 #include "formats/streams.h"
-#include "image/radidarview.h"
 #include "image/vazadirer.h"
-#include "library/errors.h"
-#include "processing/radidarproc.h"
 
 namespace velkaro {
 

@@ -18,21 +18,19 @@ int32_t TruncatedSide(long double value) {
 
 }  // namespace
 
-void EqualiseResolution(TIEBitmap& bitmap, TIOParamsVals& params, bool filtered) {
-    const int32_t dpiX = params.DpiX();
-    const int32_t dpiY = params.DpiY();
-    if (dpiX == dpiY || dpiX <= 0 || dpiY <= 0) return;
-    if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+std::optional<TEqualisedResolution> EqualiseResolution(TIEBitmap& bitmap, int32_t width,
+                                                       int32_t height, int32_t dpiX, int32_t dpiY,
+                                                       bool filtered) {
+    if (dpiX == dpiY || dpiX <= 0 || dpiY <= 0) return std::nullopt;
+    if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return std::nullopt;
 
-    int32_t width = params.Width;
-    int32_t height = params.Height;
     const bool stretchHeight = height < width;
     if (stretchHeight) {
         height = TruncatedSide(static_cast<long double>(height) / dpiY * dpiX);
     } else {
         width = TruncatedSide(static_cast<long double>(width) / dpiX * dpiY);
     }
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) return std::nullopt;
 
     const TIEPixelFormat format = filtered ? ie24RGB : bitmap.PixelFormat();
     TIEBitmap stretched;
@@ -49,12 +47,6 @@ void EqualiseResolution(TIEBitmap& bitmap, TIOParamsVals& params, bool filtered)
         ResampleNearest(bitmap, stretched, {});
     }
 
-    params.Width = width;
-    params.Height = height;
-    // Plain stores: the load hands the resolution to the document afterwards.
-    const int32_t dpi = stretchHeight ? dpiX : dpiY;
-    params.StoreDpi(dpi, dpi);
-
     bitmap.Assign(stretched);
     if (alpha) {
         TIEBitmap* target = bitmap.AlphaChannel();
@@ -63,6 +55,7 @@ void EqualiseResolution(TIEBitmap& bitmap, TIOParamsVals& params, bool filtered)
             target->SetOpaque(alpha->Opaque());
         }
     }
+    return TEqualisedResolution{width, height, stretchHeight ? dpiX : dpiY};
 }
 
 }  // namespace velkaro

@@ -43,7 +43,7 @@ void ResampleGrey(TIEBitmap& source, TIEBitmap& target, TResampleFilter filter, 
 }
 
 void ResampleColour(TIEBitmap& source, TIEBitmap& target, TResampleFilter filter,
-                    TResampleProgress progress) {
+                    TProgressRec progress) {
     if (IsKernelFilter(filter)) {
         ResampleFiltered(source, target, KernelForFilter(filter), progress);
     } else if (filter == rfFastLinear) {
@@ -103,7 +103,9 @@ void ResampleBitmap(TIEBitmap& source, TIEBitmap& target, TResampleFilter filter
     const bool hasAlpha = source.HasAlphaChannel();
     if (hasAlpha && format == ie24RGB) GreyFullyTransparent(source);
 
-    const TResampleProgress progress(sender, &onProgress);
+    TProgressRec progress;
+    progress.fOnProgress = onProgress;
+    progress.Sender = sender;
     if (filter == rfNone) {
         ResampleNearest(source, target, progress);
     } else if (format == ie1g) {

@@ -5,11 +5,28 @@
 #include <cstdint>
 #include <optional>
 
-#include "formats/progress.h"
+#include "base/progress.h"
 #include "image/vazadirer.h"
-#include "processing/radidarproc.h"
 
 namespace velkaro {
+
+// Resampling filters; the value selects the engine and the kernel.
+enum TResampleFilter : uint8_t {
+    rfNone = 0,  // nearest neighbour
+    rfTriangle = 1,
+    rfHermite = 2,
+    rfBell = 3,
+    rfBSpline = 4,
+    rfLanczos3 = 5,
+    rfMitchell = 6,
+    rfNearest = 7,
+    rfLinear = 8,
+    rfFastLinear = 9,
+    rfBilinear = 10,
+    rfBicubic = 11,
+    rfProjectBW = 12,
+    rfProjectWB = 13,
+};
 
 struct TResampleSize {
     int32_t width = 0;

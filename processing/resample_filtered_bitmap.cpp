@@ -7,7 +7,7 @@
 namespace velkaro {
 
 void ResampleFiltered(TIEBitmap& source, TIEBitmap& target, const TResampleKernel& kernel,
-                      TResampleProgress progress) {
+                      TProgressRec progress) {
     const TIEPixelFormat format = source.PixelFormat();
     if (kernel.function == nullptr) return;
     if (format != ie24RGB && format != ie8g && format != ie1g) return;
@@ -60,10 +60,10 @@ void ResampleFiltered(TIEBitmap& source, TIEBitmap& target, const TResampleKerne
     }
 
     // Only the 24-bit form reports progress: first pass rows, then second pass rows.
-    if (format == ie24RGB && progress.Active()) {
+    if (format == ie24RGB && progress.fOnProgress) {
         const double factor = 100.0 / (job.sourceHeight + job.targetHeight + 0.5);
         job.rowDone = [&progress, factor](int step) {
-            progress.Report(static_cast<int32_t>((step + 1) * factor));
+            progress.ReportPercent(static_cast<int32_t>((step + 1) * factor));
         };
     }
     RunSeparableFilter(job, kernel);

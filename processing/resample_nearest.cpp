@@ -6,7 +6,7 @@
 
 namespace velkaro {
 
-void ResampleNearest(TIEBitmap& source, TIEBitmap& target, TResampleProgress progress) {
+void ResampleNearest(TIEBitmap& source, TIEBitmap& target, TProgressRec progress) {
     const int srcW = source.Width(), srcH = source.Height();
     const int dstW = target.Width(), dstH = target.Height();
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return;
@@ -41,7 +41,7 @@ void ResampleNearest(TIEBitmap& source, TIEBitmap& target, TResampleProgress pro
                 std::memcpy(out + pixelBytes * i, in + pixelBytes * columnMap[i], pixelBytes);
             }
         }
-        progress.Report(static_cast<int32_t>(r * 100 / (dstH + 0.5)));
+        progress.ReportPercent(static_cast<int32_t>(r * 100 / (dstH + 0.5)));
     }
 }
 

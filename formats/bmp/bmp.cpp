@@ -141,11 +141,11 @@ void DecodePixels(TStream& stream, TBmpPixels& pixels, int64_t compressedLength,
 
 }  // namespace
 
-void ReadBmp(TStream& stream, TIEBitmap& bitmap, int64_t dataLength, bool ignoreAlpha,
-             std::unique_ptr<TIEMask>& mask, bool noFileHeader, bool headerOnly,
-             TProgressRec& progress, TIOParamsVals& params) {
+void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+             TBmpReadOptions& options) {
     const int64_t start = stream.Position();
-    const TBmpHeader header = ReadBmpHeader(stream, noFileHeader);
+    const TBmpHeader header = ReadBmpHeader(stream, options.noFileHeader);
+    int64_t dataLength = options.dataLength;
     if (header.fileSize != 0 && dataLength < 1) dataLength = header.fileSize;
     if (header.signature != kBmpSignature) {
         SetAborting(progress);
@@ -159,7 +159,7 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, int64_t dataLength, bool ignore
     WriteParams(header, params);
     if (header.pixelOffset != 0) stream.SetPosition(start + header.pixelOffset);
     const int64_t compressedLength = CompressedLength(stream, header, start, dataLength);
-    if (headerOnly || header.width == 0 || header.height == 0) return;
+    if (options.headerOnly || header.width == 0 || header.height == 0) return;
 
     const TIEPixelFormat format = FormatFor(header, params.NativePixelFormat);
     if (!bitmap.Allocate(static_cast<int>(header.width), static_cast<int>(header.height), format)) {
@@ -172,7 +172,7 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, int64_t dataLength, bool ignore
     }
     progress.per1 = 100.0 / static_cast<double>(header.height);
     TBmpPixels pixels(bitmap, header, progress);
-    DecodePixels(stream, pixels, compressedLength, ignoreAlpha, mask);
+    DecodePixels(stream, pixels, compressedLength, options.ignoreAlpha, options.alphaMask);
     bitmap.ReleaseRows();
 }
 

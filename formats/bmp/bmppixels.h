@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "base/progress.h"
 #include "formats/bmp/bmpheader.h"
-#include "formats/progress.h"
 #include "image/vazadirer.h"
 
 namespace velkaro {

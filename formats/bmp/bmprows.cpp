@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "formats/bmp/bmppixels.h"
-#include "image/iemask.h"
+#include "formats/toolkit/iemask.h"
 
 namespace velkaro {
 namespace {

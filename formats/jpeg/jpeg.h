@@ -1,26 +1,23 @@
-// JPEG reading and writing for the document's load/save object, and the reader and writer
-// routines beneath them, usable on a bare buffer and parameter record.
+// JPEG reading and writing on a bare buffer and parameter record.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "formats/progress.h"
+#include "base/progress.h"
+#include "formats/readoptions.h"
 #include "formats/streams.h"
 
 namespace velkaro {
 
 class TIEBitmap;
 class TIOParamsVals;
-class TRadidArIO;
 
-// What ReadJpeg is asked to do. The loaders use the defaults (with `nativePixelFormat` taken
-// from the record).
-struct TJpegReadOptions {
+// What ReadJpeg is asked to do besides the common options (headerOnly: fill the record,
+// decode no pixels).
+struct TJpegReadOptions : TIEReadOptions {
     bool nativePixelFormat = false;  // grey stays ie8g and CMYK stays ieCMYK
     int32_t rowsToRead = -1;         // negative: every row
     bool readIccChunks = true;       // assemble "ICC_PROFILE" APP2 chunks into SourceColorProfile
-    bool headerOnly = false;         // fill the record, decode no pixels
     bool readMetadata = true;        // act on the kept markers (orientation)
 };
 
@@ -34,14 +31,5 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
 // marker list is sorted in place). A refused write sets *progress.Aborting; codec errors
 // raise EIEJpegException.
 void WriteJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress);
-
-// The document operations. The loaders raise only when the file cannot be opened.
-void LoadJpegFromFile(TRadidArIO& io, const std::string& fileName);
-// Reads from the stream's position; a 12-byte frame header as SaveJpegToStream writes it
-// (with StreamHeaders) is recognised and skipped, and the stream is left behind the frame.
-void LoadJpegFromStream(TRadidArIO& io, TStream& stream);
-// Encodes the document's buffer at the stream's position. A buffer in a format other than
-// ie24RGB or ie1g is converted to ie24RGB in place first.
-void SaveJpegToStream(TRadidArIO& io, TStream& stream);
 
 }  // namespace velkaro

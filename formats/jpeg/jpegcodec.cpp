@@ -6,8 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/errors.h"
 #include "formats/jpegoptions.h"
-#include "library/errors.h"
 
 namespace velkaro {
 namespace {

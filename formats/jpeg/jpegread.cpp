@@ -3,15 +3,15 @@
 #include <span>
 #include <vector>
 
+#include "base/errors.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpegcodec.h"
-#include "formats/jpeg/jpegorientation.h"
 #include "formats/jpeg/jpegrows.h"
 #include "formats/jpeg/jpegscan.h"
+#include "image/colorrow.h"
 #include "image/vazadirer.h"
-#include "library/errors.h"
-#include "processing/colorrow.h"
+#include "processing/orientation.h"
 
 namespace velkaro {
 namespace {

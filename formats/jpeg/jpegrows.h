@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "formats/progress.h"
+#include "base/progress.h"
 
 namespace velkaro {
 

@@ -8,8 +8,9 @@
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpegcodec.h"
 #include "formats/jpeg/jpegrows.h"
+#include "image/accessguard.h"
+#include "image/colorrow.h"
 #include "image/vazadirer.h"
-#include "processing/colorrow.h"
 
 namespace velkaro {
 namespace {
@@ -97,30 +98,12 @@ void WriteKeptMarkers(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, TIEMar
     }
 }
 
-// Rows are only read while encoding: the file location need not write them back.
-class TReadOnlyRows {
-  public:
-    explicit TReadOnlyRows(TIEBitmap& bitmap) : bitmap_(bitmap), access_(bitmap.Access) {
-        bitmap.Access = ieAccessRead;
-    }
-    ~TReadOnlyRows() {
-        bitmap_.ReleaseRows();
-        bitmap_.Access = access_;
-    }
-    TReadOnlyRows(const TReadOnlyRows&) = delete;
-    TReadOnlyRows& operator=(const TReadOnlyRows&) = delete;
-
-  private:
-    TIEBitmap& bitmap_;
-    uint8_t access_;
-};
-
 void WriteRows(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, TIEBitmap& source,
                uint8_t colorSpace, TProgressRec& progress) {
     const int width = source.Width();
     const bool cmyk = colorSpace == jcCMYK || colorSpace == jcYCbCrK;
     std::vector<JSAMPLE> scratch(cmyk ? static_cast<size_t>(width) * 4 : 0);
-    TReadOnlyRows readOnly(source);
+    TAccessGuard readOnly(source, ieAccessRead);
     StartJpegRowProgress(progress, source.Height());
     for (int row = 0; cinfo.next_scanline < cinfo.image_height; ++row) {
         JSAMPROW rows[1] = {source.ScanRow(row)};

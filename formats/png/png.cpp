@@ -381,9 +381,9 @@ bool DecodeWithJump(TPngJob& job) {
 
 }  // namespace
 
-void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool headerOnly,
-             TProgressRec& progress) {
-    TPngJob job(stream, bitmap, params, progress, headerOnly);
+void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+             TIEReadOptions& options) {
+    TPngJob job(stream, bitmap, params, progress, options.headerOnly);
     try {
         job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning,
                                            nullptr, AllocateCapped, FreeBlock);

@@ -1,4 +1,5 @@
 #include "formats/registry.h"
+#include "formats/codecs.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(FormatRegistry, BuiltInEntriesInOrder) {
     for (int32_t i = 0; i < 25; ++i) {
         const TIEFileFormatInfo info = RegisteredFormat(i);
         EXPECT_EQ(static_cast<bool>(info.Reader),
-                  BuiltInCodec(info.FileType).LoadFromFile != nullptr)
+                  FindCodec(info.FileType) != nullptr && FindCodec(info.FileType)->read != nullptr)
             << info.Description;
     }
     EXPECT_FALSE(FindFormatByType(ioAVI).has_value());

@@ -3,8 +3,8 @@
 #include <numeric>
 #include <vector>
 
+#include "base/errors.h"
 #include "formats/streams.h"
-#include "library/errors.h"
 
 namespace velkaro {
 namespace {

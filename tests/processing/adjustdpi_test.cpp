@@ -11,18 +11,13 @@ TEST(EqualiseResolution, FaxPageBecomesSquarePixels) {
         page.Fill(255);
         page.SetPixels_ie1g(0, 299, false);
         page.SetAlpha(5, 0, 7);
-        TIOParamsVals params;
-        params.Width = 400;
-        params.Height = 300;
-        params.SetDpiX(204);
-        params.SetDpiY(98);
-        EqualiseResolution(page, params, filtered);
+        const auto result = EqualiseResolution(page, 400, 300, 204, 98, filtered);
+        ASSERT_TRUE(result);
         EXPECT_EQ(page.Width(), 400);
         EXPECT_EQ(page.Height(), 624);  // 300 / 98 × 204 = 624.49
-        EXPECT_EQ(params.Width, 400);
-        EXPECT_EQ(params.Height, 624);
-        EXPECT_EQ(params.DpiX(), 204);
-        EXPECT_EQ(params.DpiY(), 204);
+        EXPECT_EQ(result->width, 400);
+        EXPECT_EQ(result->height, 624);
+        EXPECT_EQ(result->dpi, 204);
         EXPECT_EQ(page.PixelFormat(), filtered ? ie24RGB : ie1g);
         ASSERT_TRUE(page.HasAlphaChannel());
         EXPECT_EQ(page.Alpha(5, 0), 7);
@@ -40,15 +35,11 @@ TEST(EqualiseResolution, FaxPageBecomesSquarePixels) {
 
 TEST(EqualiseResolution, TallPictureGrowsInWidth) {
     TIEBitmap picture(100, 200, ie24RGB);
-    TIOParamsVals params;
-    params.Width = 100;
-    params.Height = 200;
-    params.SetDpiX(100);
-    params.SetDpiY(150);
-    EqualiseResolution(picture, params, false);
+    const auto result = EqualiseResolution(picture, 100, 200, 100, 150, false);
+    ASSERT_TRUE(result);
     EXPECT_EQ(picture.Width(), 150);
     EXPECT_EQ(picture.Height(), 200);
-    EXPECT_EQ(params.DpiX(), 150);
+    EXPECT_EQ(result->dpi, 150);
 }
 
 TEST(EqualiseResolution, NothingToDo) {
@@ -57,21 +48,13 @@ TEST(EqualiseResolution, NothingToDo) {
     };
     for (const Case c : {Case{300, 300}, Case{0, 300}, Case{300, -1}}) {
         TIEBitmap picture(10, 8, ie24RGB);
-        TIOParamsVals params;
-        params.Width = 10;
-        params.Height = 8;
-        params.SetDpiX(c.dpiX);
-        params.SetDpiY(c.dpiY);
-        EqualiseResolution(picture, params, true);
+        EXPECT_FALSE(EqualiseResolution(picture, 10, 8, c.dpiX, c.dpiY, true));
         EXPECT_EQ(picture.Width(), 10);
         EXPECT_EQ(picture.Height(), 8);
         EXPECT_EQ(picture.PixelFormat(), ie24RGB);
     }
     TIEBitmap empty;
-    TIOParamsVals params;
-    params.SetDpiX(100);
-    params.SetDpiY(200);
-    EqualiseResolution(empty, params, false);
+    EXPECT_FALSE(EqualiseResolution(empty, 0, 0, 100, 200, false));
     EXPECT_TRUE(empty.IsEmpty());
 }
 

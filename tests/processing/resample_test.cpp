@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "document/radidarproc.h"
 #include "image/vazadirer.h"
-#include "processing/radidarproc.h"
 #include "processing/resample_filtered.h"
 #include "processing/resample_kernels.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "document/radidarproc.h"
 #include "image/vazadirer.h"
-#include "processing/radidarproc.h"
 
 namespace velkaro {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/progress.h"
 #include "formats/ioparams.h"
-#include "formats/progress.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "formats/radidario.h"
-#include "image/radidarview.h"
+#include "document/radidario.h"
+#include "document/radidarview.h"
 #include "image/vazadirer.h"
 #include "tools/velkaro/options.h"
 

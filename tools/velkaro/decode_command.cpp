@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "formats/radidario.h"
+#include "document/radidario.h"
 #include "image/vazadirer.h"
 #include "tools/velkaro/commands.h"
 #include "tools/velkaro/loaded_picture.h"

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "document/radidario.h"
 #include "formats/ioparams.h"
-#include "formats/radidario.h"
 #include "formats/registry.h"
 #include "image/vazadirer.h"
 #include "tools/velkaro/commands.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "document/radidario.h"
 #include "formats/ioparams.h"
-#include "formats/radidario.h"
 #include "formats/registry.h"
 #include "image/vazadirer.h"
 
@@ -31,7 +31,7 @@ LoadedPicture LoadPicture(const std::string& path) {
     if (!picture.loaded) {
         const auto format = FindFormatByExtension(FileExtensionOf(path));
         picture.error = !format ? "no picture format has this extension"
-                        : format->BuiltIn && !BuiltInCodec(format->FileType).LoadFromFile
+                        : !format->Reader
                             ? "the library cannot read " + format->Description + " files"
                             : "the picture data are damaged or not of this format";
     }

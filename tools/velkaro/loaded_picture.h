@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "image/radidarview.h"
+#include "document/radidarview.h"
 
 namespace velkaro::cli {
 

@@ -17,9 +17,8 @@ bool HasPictureExtension(const std::string& path) {
     if (extension.empty()) return false;
     const auto format = FindFormatByExtension(extension);
     if (!format) return false;
-    // Built-in entries only carry placeholder readers: what counts is a decoder of our own.
-    return format->BuiltIn ? BuiltInCodec(format->FileType).LoadFromFile != nullptr
-                           : static_cast<bool>(format->Reader);
+    // A built-in entry carries a (placeholder) reader only when the library has a decoder.
+    return static_cast<bool>(format->Reader);
 }
 
 namespace {

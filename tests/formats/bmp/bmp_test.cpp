@@ -7,8 +7,8 @@
 #include <fstream>
 #include <optional>
 
+#include "document/radidario.h"
 #include "formats/ioparams.h"
-#include "formats/radidario.h"
 #include "image/vazadirer.h"
 #include "support/byte_stream.h"
 
@@ -120,7 +120,10 @@ struct TBmpRead {
         params.NativePixelFormat = native;
         TProgressRec progress;
         progress.Aborting = &aborting;
-        ReadBmp(stream, bitmap, 0, ignoreAlpha, mask, false, false, progress, params);
+        TBmpReadOptions options;
+        options.ignoreAlpha = ignoreAlpha;
+        ReadBmp(stream, bitmap, params, progress, options);
+        mask = std::move(options.alphaMask);
     }
 
     std::vector<TRGB> Pixels() const {
@@ -444,7 +447,7 @@ TEST(BmpLoader, ReadAlphaFlagGivesTheBufferAnAlphaChannel) {
     for (bool readAlpha : {false, true}) {
         TRadidArIO io;
         io.Params().BmpReadAlpha = readAlpha;
-        LoadBmpFromFile(io, path.string());
+        io.LoadFromFile(path.string());
         EXPECT_FALSE(io.Aborting);
         EXPECT_EQ(io.Params().FileType, ioBMP);
         EXPECT_EQ(io.Params().FileName, path.string());

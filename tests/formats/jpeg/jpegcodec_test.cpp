@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
 #include "formats/jpeg/jpegcodec.h"
-#include "library/errors.h"
 
 #include <jerror.h>
 

@@ -7,9 +7,9 @@
 
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
-#include "formats/jpeg/jpegorientation.h"
+#include "image/colorrow.h"
 #include "image/vazadirer.h"
-#include "processing/colorrow.h"
+#include "processing/orientation.h"
 #include "support/byte_stream.h"
 #include "support/jpegfixtures.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
+#include "image/colorrow.h"
 #include "image/vazadirer.h"
-#include "library/errors.h"
-#include "processing/colorrow.h"
 #include "support/jpegfixtures.h"
 
 namespace velkaro {

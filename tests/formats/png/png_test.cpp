@@ -9,10 +9,10 @@
 #include <fstream>
 #include <optional>
 
+#include "base/errors.h"
+#include "document/radidario.h"
 #include "formats/ioparams.h"
-#include "formats/radidario.h"
 #include "image/vazadirer.h"
-#include "library/errors.h"
 #include "support/byte_stream.h"
 
 namespace velkaro {
@@ -43,7 +43,9 @@ struct TPngRead {
         TProgressRec progress;
         progress.Aborting = &aborting;
         progress.fOnProgress = [this](void*, int32_t percent) { reports.push_back(percent); };
-        ReadPng(stream, bitmap, params, headerOnly, progress);
+        TIEReadOptions options;
+        options.headerOnly = headerOnly;
+        ReadPng(stream, bitmap, params, progress, options);
     }
 };
 
@@ -424,7 +426,8 @@ TEST(PngReader, StreamFailureAborts) {
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    EXPECT_NO_THROW(ReadPng(stream, bitmap, params, false, progress));
+    TIEReadOptions options;
+    EXPECT_NO_THROW(ReadPng(stream, bitmap, params, progress, options));
     EXPECT_TRUE(aborting);
 }
 
@@ -444,14 +447,14 @@ TEST(PngLoader, FileBackgroundBecomesTheLoadersBackground) {
 
     TRadidArIO io;
     io.Background = TRGB{1, 2, 3};
-    LoadPngFromFile(io, plain);
+    io.LoadFromFile(plain);
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.Background, (TRGB{1, 2, 3}));
     EXPECT_EQ(io.Params().FileType, ioPNG);
     EXPECT_EQ(io.Params().FileName, plain);
-    LoadPngFromFile(io, coloured);
+    io.LoadFromFile(coloured);
     EXPECT_EQ(io.Background, (TRGB{50, 100, 200}));
-    EXPECT_THROW(LoadPngFromFile(io, (dir / "missing.png").string()), EInOutError);
+    EXPECT_THROW(io.LoadFromFile((dir / "missing.png").string()), EInOutError);
     fs::remove_all(dir);
 }
 

@@ -1,0 +1,32 @@
+// The progress record every loader, encoder and processing operation builds.
+#pragma once
+
+#include <cstdint>
+
+#include "base/events.h"
+
+namespace velkaro {
+
+struct TProgressRec {
+    TIEProgressEvent fOnProgress;  // the worker's own report-progress operation
+    void* Sender = nullptr;        // the IO or Proc object
+    int32_t val = 0;               // rows done so far
+    int32_t lastPercent = -1;      // last value reported; reports go out only on change
+    double per1 = 0;               // 100 / total rows
+    bool* Aborting = nullptr;      // the worker's abort flag
+
+    // Reports Trunc(rows × per1) when it differs from the last report.
+    void Report(int64_t rows) {
+        ReportPercent(static_cast<int32_t>(static_cast<double>(rows) * per1));
+    }
+    // Passes `percent` on when it differs from the last report.
+    void ReportPercent(int32_t percent) {
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            if (fOnProgress) fOnProgress(Sender, percent);
+        }
+    }
+    bool IsAborting() const { return Aborting && *Aborting; }
+};
+
+}  // namespace velkaro

@@ -1,0 +1,54 @@
+// The codec table. A row's read function passes the loader's settings kept in the record
+// (BmpReadAlpha, NativePixelFormat) on as the reader's own options.
+#include "formats/codecs.h"
+
+#include "formats/bmp/bmp.h"
+#include "formats/filetypes.h"
+#include "formats/ioparams.h"
+#include "formats/jpeg/jpeg.h"
+#include "formats/png/png.h"
+
+namespace velkaro {
+namespace {
+
+// Runs `read` with format options built from the loader's, and hands the alpha back.
+template <typename Options, typename Read>
+void ReadWith(Options formatOptions, TIEReadOptions& options, Read&& read) {
+    formatOptions.headerOnly = options.headerOnly;
+    read(formatOptions);
+    options.alphaMask = std::move(formatOptions.alphaMask);
+}
+
+void ReadBmpFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+                 TIEReadOptions& options) {
+    TBmpReadOptions bmp;
+    bmp.ignoreAlpha = !params.BmpReadAlpha;
+    ReadWith(std::move(bmp), options,
+             [&](TBmpReadOptions& o) { ReadBmp(stream, bitmap, params, progress, o); });
+}
+
+void ReadJpegFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+                  TIEReadOptions& options) {
+    TJpegReadOptions jpeg;
+    jpeg.nativePixelFormat = params.NativePixelFormat;
+    ReadWith(std::move(jpeg), options,
+             [&](TJpegReadOptions& o) { ReadJpeg(stream, bitmap, params, progress, o); });
+}
+
+constexpr TIECodec kCodecs[] = {
+    {ioJPEG, ReadJpegFile, WriteJpeg, true, "JFIF"},
+    {ioBMP, ReadBmpFile, nullptr},
+    // libpng reads small pieces, straight from the file.
+    {ioPNG, ReadPng, nullptr, false},
+};
+
+}  // namespace
+
+const TIECodec* FindCodec(int32_t fileType) {
+    for (const TIECodec& codec : kCodecs) {
+        if (codec.fileType == fileType) return &codec;
+    }
+    return nullptr;
+}
+
+}  // namespace velkaro
