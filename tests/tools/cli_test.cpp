@@ -132,6 +132,9 @@ TEST_F(CliTest, FolderRunWithABrokenPictureWritesTheOthersAndExitsOne) {
     EXPECT_NE(run.err.find("broken.png: could not be converted"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("3 pictures"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("2 written, 1 failed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("passed over 1 file in the folders that no decoder reads (.txt 1)"),
+              std::string::npos)
+        << run.out;
 
     // One CSV record per picture with the library's results.
     std::istringstream report(ReadText(root / "report.csv"));

@@ -23,13 +23,17 @@ bool HasPictureExtension(const std::string& path) {
 
 namespace {
 
-void CollectFolder(const fs::path& folder, bool recursive, std::vector<std::string>& out) {
+void CollectFolder(const fs::path& folder, bool recursive, std::vector<std::string>& out,
+                   std::map<std::string, int>& passedOver) {
     std::vector<std::string> found;
     std::error_code ec;
     auto add = [&](const fs::directory_entry& entry) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError) && HasPictureExtension(entry.path().string()))
+        if (!entry.is_regular_file(typeError)) return;
+        if (HasPictureExtension(entry.path().string()))
             found.push_back(entry.path().string());
+        else
+            ++passedOver[FileExtensionOf(entry.path().filename().string())];
     };
     const auto options = fs::directory_options::skip_permission_denied;
     if (recursive) {
@@ -47,13 +51,13 @@ void CollectFolder(const fs::path& folder, bool recursive, std::vector<std::stri
 
 }  // namespace
 
-std::vector<PlannedFile> MakePlan(const std::vector<std::string>& paths, bool recursive) {
-    std::vector<PlannedFile> plan;
+Plan MakePlan(const std::vector<std::string>& paths, bool recursive) {
+    Plan plan;
     std::vector<std::string> sources;
     for (const std::string& path : paths) {
         std::error_code ec;
         if (fs::is_directory(path, ec))
-            CollectFolder(path, recursive, sources);
+            CollectFolder(path, recursive, sources, plan.passedOver);
         else
             sources.push_back(path);
     }
@@ -65,7 +69,7 @@ std::vector<PlannedFile> MakePlan(const std::vector<std::string>& paths, bool re
         PlannedFile file{source, fs::path(OutputPathFor(".", source)).filename().string(), {}};
         auto [it, inserted] = takenBy.emplace(file.outputName, source);
         if (!inserted) file.clashWith = it->second;
-        plan.push_back(std::move(file));
+        plan.files.push_back(std::move(file));
     }
     return plan;
 }

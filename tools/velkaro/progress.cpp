@@ -37,6 +37,20 @@ BatchSummary BatchSummary::From(const std::vector<FileOutcome>& outcomes, double
     return summary;
 }
 
+std::string PassedOverLine(const std::map<std::string, int>& passedOver) {
+    int count = 0;
+    std::string byExtension;
+    for (const auto& [extension, n] : passedOver) {
+        count += n;
+        byExtension += (byExtension.empty() ? "" : ", ") +
+                       (extension.empty() ? std::string("no extension") : extension) + " " +
+                       std::to_string(n);
+    }
+    if (count == 0) return {};
+    return "  passed over " + std::to_string(count) + " file" + (count == 1 ? "" : "s") +
+           " in the folders that no decoder reads (" + byExtension + ")\n";
+}
+
 std::string BatchSummary::Format() const {
     char line[512];
     const double rate = seconds > 0 ? total / seconds : 0;
@@ -46,6 +60,7 @@ std::string BatchSummary::Format() const {
     std::string text = line;
     for (const auto& [what, count] : failures)
         text += "  " + std::to_string(count) + " × " + what + "\n";
+    text += PassedOverLine(passedOver);
     text += "  input " + HumanBytes(inputBytes) + ", output " + HumanBytes(outputBytes);
     if (written) {
         std::snprintf(line, sizeof line,

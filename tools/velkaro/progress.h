@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,10 +25,14 @@ struct BatchSummary {
     double worstDistancePercent = 0;
     std::string worstFile;
     double seconds = 0;
+    std::map<std::string, int> passedOver;  // folder files without a decoder, by extension
 
     static BatchSummary From(const std::vector<FileOutcome>& outcomes, double seconds);
     std::string Format() const;
 };
+
+// "  passed over N files ... (.txt 2, .xyz 1)" and a line break, or empty when there are none.
+std::string PassedOverLine(const std::map<std::string, int>& passedOver);
 
 // On a terminal: one line rewritten in place with done/total, rate, elapsed and time left.
 // Otherwise: one line per picture. Errors always get a line of their own (on stderr).

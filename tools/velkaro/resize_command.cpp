@@ -46,9 +46,11 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
         }
     }
 
-    const std::vector<PlannedFile> plan = MakePlan(options->paths, options->recursive);
+    const Plan planned = MakePlan(options->paths, options->recursive);
+    const std::vector<PlannedFile>& plan = planned.files;
     if (plan.empty()) {
         std::fputs("velkaro resize: no pictures found in the folders named\n", err);
+        std::fputs(PassedOverLine(planned.passedOver).c_str(), err);
         return 1;
     }
 
@@ -74,7 +76,8 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    const BatchSummary summary = BatchSummary::From(outcomes, seconds);
+    BatchSummary summary = BatchSummary::From(outcomes, seconds);
+    summary.passedOver = planned.passedOver;
     std::fputs(summary.Format().c_str(), out);
     return summary.written == summary.total ? 0 : 1;
 }
