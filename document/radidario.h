@@ -24,7 +24,7 @@ class TStream;
 // the row count is known) and sets Aborting instead of raising on bad data.
 using TIEStreamCoder = std::function<void(TStream& stream, TProgressRec& progress)>;
 
-class TRadidArIO : private TIOParamsOwner {
+class TRadidArIO final : private TIOParamsOwner {
   public:
     // With an owner the object attaches to that document; without one it works on a buffer
     // of its own.

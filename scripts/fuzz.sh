@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Builds the decoder fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) into
-# build-fuzz and, given a number of seconds, runs each on its seed corpus for that long.
-#   scripts/fuzz.sh [seconds]        (default: build only)
-# Findings land in build-fuzz/findings/<target>/; the grown corpora in build-fuzz/corpus/.
+# Builds the reader fuzz targets (fuzz/<name>_fuzz.cpp) with clang (libFuzzer, AddressSanitizer,
+# UBSan) into build-fuzz and, given a number of seconds, runs each on its seed corpus for that
+# long.
+#   scripts/fuzz.sh [seconds [name...]]   (default: build only, every target)
+# Seeds: fuzz/<name>_seeds.py writes them when present, tests/data/<name>/ is copied when
+# present, and the PNG target also takes ../shared/corpus/pngsuite. Findings land in
+# build-fuzz/findings/<name>/; the grown corpora in build-fuzz/corpus/<name>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-0}
+shift || true
+if [ "$#" -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for source in fuzz/*_fuzz.cpp; do
+    name=$(basename "$source" _fuzz.cpp)
+    targets+=("$name")
+  done
+fi
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -16,15 +29,15 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug 
 cmake --build build-fuzz --target velkaro_core --parallel "$(nproc)"
 
 libs=$(pkg-config --libs libpng libjpeg zlib lcms2)
-for target in png bmp; do
+for target in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ -std=c++20 $sanitize -fsanitize=fuzzer -I. -Iinclude "fuzz/${target}_fuzz.cpp" \
     build-fuzz/libvelkaro_core.a $libs -lpthread -o "build-fuzz/${target}_fuzz"
 done
 
-# Inputs that once failed are replayed first (fuzz/regressions/<target>/, with how they failed
+# Inputs that once failed are replayed first (fuzz/regressions/<name>/, with how they failed
 # in their names).
-for target in png bmp; do
+for target in "${targets[@]}"; do
   if [ -d "fuzz/regressions/$target" ]; then
     "build-fuzz/${target}_fuzz" -rss_limit_mb=2048 -timeout=10 fuzz/regressions/"$target"/* 2>&1 |
       grep -E "^(Executed|==[0-9]+==ERROR)"
@@ -34,13 +47,15 @@ done
 [ "$seconds" -gt 0 ] || exit 0
 
 corpus=${VELKARO_CORPUS_DIR:-../shared/corpus}
-mkdir -p build-fuzz/corpus/png build-fuzz/corpus/bmp build-fuzz/findings/png build-fuzz/findings/bmp
-if [ -d "$corpus/pngsuite/png" ]; then cp -n "$corpus"/pngsuite/png/*.png build-fuzz/corpus/png/; fi
-# BMP seeds: one option byte followed by a small file of each kind the reader knows.
-python3 fuzz/bmp_seeds.py build-fuzz/corpus/bmp
-
 status=0
-for target in png bmp; do
+for target in "${targets[@]}"; do
+  mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
+  if [ "$target" = png ] && [ -d "$corpus/pngsuite/png" ]; then
+    cp -n "$corpus"/pngsuite/png/*.png build-fuzz/corpus/png/
+  fi
+  if [ -f "fuzz/${target}_seeds.py" ]; then python3 "fuzz/${target}_seeds.py" "build-fuzz/corpus/$target"; fi
+  if [ -d "tests/data/$target" ]; then cp -n tests/data/"$target"/* "build-fuzz/corpus/$target/" 2>/dev/null || true; fi
+
   echo "== ${target}_fuzz for ${seconds}s"
   log="build-fuzz/${target}_fuzz.log"
   "build-fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -9,6 +9,7 @@
 #include "formats/jpeg/jpegcodec.h"
 #include "formats/jpeg/jpegrows.h"
 #include "formats/jpeg/jpegscan.h"
+#include "formats/toolkit/sizelimit.h"
 #include "image/colorrow.h"
 #include "image/vazadirer.h"
 #include "processing/orientation.h"
@@ -96,17 +97,13 @@ int32_t ScaleDenominator(const jpeg_decompress_struct& cinfo, const TIOParamsVal
     }
 }
 
-// A declared picture size is believed only as far as the data can back it: any real photo
-// fits under the fixed allowance, and larger pictures need at least one byte per 1,024
-// pixels (a file cut short keeps that easily). A few hundred bytes declaring 65,000 x 65,000
-// pixels would otherwise cost gigabytes and a minute of decoding filler.
-constexpr int64_t kAlwaysPlausiblePixels = 100'000'000;
-constexpr int64_t kPixelsPerByteBeyondAllowance = 1024;
+// Beyond the fixed allowance a JPEG needs at least one byte per 1,024 pixels (a file cut
+// short keeps that easily).
+constexpr int64_t kJpegPixelsPerByte = 1024;
 
 bool PlausibleSize(const jpeg_decompress_struct& cinfo, int64_t availableBytes) {
-    const int64_t pixels = static_cast<int64_t>(cinfo.image_width) * cinfo.image_height;
-    return pixels <= kAlwaysPlausiblePixels ||
-           pixels / kPixelsPerByteBeyondAllowance <= availableBytes;
+    return PlausiblePictureSize(cinfo.image_width, cinfo.image_height, availableBytes,
+                                kJpegPixelsPerByte);
 }
 
 enum class TRowKind { Gray8, GrayTo24, Bgr, CmykTo24, CmykNative, None };

@@ -7,6 +7,7 @@
 #include "formats/registry.h"
 #include "image/vazadirer.h"
 #include "tools/velkaro/commands.h"
+#include "tools/velkaro/info_details.h"
 #include "tools/velkaro/loaded_picture.h"
 #include "tools/velkaro/text.h"
 
@@ -20,7 +21,8 @@ const char* const kInfoHelp =
     "Loads each file as the library does and shows what the load found: format, size in\n"
     "pixels (and as stored), pixel format, bits and samples, resolution, JPEG colour space\n"
     "and progressive flag, the JPEG markers kept with their sizes, whether EXIF, IPTC, XMP\n"
-    "and ICC data are present, and the number of frames or pages.\n"
+    "and ICC data are present, the format's own fields (pages, compression, ...), and the\n"
+    "number of frames or pages.\n"
     "\n"
     "  --json   one JSON object per file, one per line\n"
     "\n"
@@ -38,6 +40,7 @@ struct PictureInfo {
     bool loaded = false, aborted = false, progressive = false, alpha = false;
     bool exif = false, iptc = false, xmp = false, icc = false;
     std::vector<MarkerInfo> markers;
+    std::vector<InfoDetail> details;  // fields of the format itself
 };
 
 std::string MarkerName(uint8_t code) {
@@ -100,6 +103,7 @@ PictureInfo Inspect(const std::string& path) {
         info.colorSpace = ColorSpaceName(params.JpegColorSpace);
         info.progressive = params.JpegProgressive;
     }
+    info.details = FormatDetails(params);
     const TIEMarkerList& markers = params.JpegMarkerList;
     for (int32_t i = 0; i < markers.Count(); ++i) {
         const uint8_t code = markers.MarkerCode(i);
@@ -142,6 +146,10 @@ void PrintText(const PictureInfo& info, FILE* out) {
     if (!markers.empty()) std::fprintf(out, "  markers:      %s\n", markers.c_str());
     std::fprintf(out, "  metadata:     EXIF %s, IPTC %s, XMP %s, ICC %s\n", YesNo(info.exif),
                  YesNo(info.iptc), YesNo(info.xmp), YesNo(info.icc));
+    for (const InfoDetail& detail : info.details) {
+        const std::string label = detail.key + ":";
+        std::fprintf(out, "  %-13s %s\n", label.c_str(), detail.text.c_str());
+    }
     std::fprintf(out, "  frames:       %d\n", info.frames);
     if (info.aborted) std::fputs("  warning:      the data broke off; the rest is blank\n", out);
 }
@@ -152,6 +160,13 @@ void PrintJson(const PictureInfo& info, FILE* out) {
         markers += std::string(markers.empty() ? "" : ",") +
                    "{\"marker\":" + JsonString(marker.name) +
                    ",\"bytes\":" + std::to_string(marker.size) + "}";
+    std::string details;
+    for (const InfoDetail& detail : info.details) {
+        if (!details.empty()) details += ',';
+        details += JsonString(detail.key);
+        details += ':';
+        details += detail.json;
+    }
     auto b = [](bool value) { return value ? "true" : "false"; };
     std::fprintf(out,
                  "{\"file\":%s,\"loaded\":%s,\"error\":%s,\"format\":%s,\"file_type\":%d,"
@@ -159,13 +174,13 @@ void PrintJson(const PictureInfo& info, FILE* out) {
                  "\"pixel_format\":%s,\"bits_per_sample\":%d,\"samples_per_pixel\":%d,"
                  "\"alpha\":%s,\"dpi_x\":%d,\"dpi_y\":%d,\"color_space\":%s,\"progressive\":%s,"
                  "\"markers\":[%s],\"exif\":%s,\"iptc\":%s,\"xmp\":%s,\"icc\":%s,\"frames\":%d,"
-                 "\"aborted\":%s}\n",
+                 "\"details\":{%s},\"aborted\":%s}\n",
                  JsonString(info.file).c_str(), b(info.loaded), JsonString(info.error).c_str(),
                  JsonString(info.format).c_str(), info.fileType, info.width, info.height,
                  info.storedWidth, info.storedHeight, JsonString(info.pixelFormat).c_str(),
                  info.bitsPerSample, info.samplesPerPixel, b(info.alpha), info.dpiX, info.dpiY,
                  JsonString(info.colorSpace).c_str(), b(info.progressive), markers.c_str(),
-                 b(info.exif), b(info.iptc), b(info.xmp), b(info.icc), info.frames,
+                 b(info.exif), b(info.iptc), b(info.xmp), b(info.icc), info.frames, details.c_str(),
                  b(info.aborted));
 }
 

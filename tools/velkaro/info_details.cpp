@@ -1,0 +1,41 @@
+#include "tools/velkaro/info_details.h"
+
+#include "formats/ioparams.h"
+#include "tools/velkaro/text.h"
+
+namespace velkaro::cli {
+
+namespace {
+
+using TDetailsFunction = std::vector<InfoDetail> (*)(const TIOParamsVals& params);
+
+struct TDetailsRow {
+    int32_t fileType;
+    TDetailsFunction details;
+};
+
+// One row per format with fields of its own.
+const std::vector<TDetailsRow> kDetails = {};
+
+}  // namespace
+
+InfoDetail Detail(const std::string& key, int value) {
+    return {key, std::to_string(value), std::to_string(value)};
+}
+
+InfoDetail Detail(const std::string& key, bool value) {
+    return {key, value ? "yes" : "no", value ? "true" : "false"};
+}
+
+InfoDetail Detail(const std::string& key, const std::string& value) {
+    return {key, value, JsonString(value)};
+}
+
+std::vector<InfoDetail> FormatDetails(const TIOParamsVals& params) {
+    for (const TDetailsRow& row : kDetails) {
+        if (row.fileType == params.FileType) return row.details(params);
+    }
+    return {};
+}
+
+}  // namespace velkaro::cli
