@@ -268,12 +268,19 @@ class TIEBitmap : public TIEBaseBitmap {
         mutable std::vector<THandedRow> keptRows;
     };
 
+    // The content as it was; a fresh one stays, keeping location and row alignment.
+    TContent TakeContent();
+    // Fills in depth, channels, row size and (ie8p) a zeroed palette from the content's
+    // width, height, format and row alignment; false when they make no picture.
+    static bool LayOutRows(TContent& content);
     bool Reallocate(int width, int height, TIEPixelFormat format);
     bool AllocateRows();
     bool AllocateInMemory(uint64_t size);
     bool AllocateFragments();
     bool AllocateInFile(uint64_t size);
     bool AllocatePlatformBitmap(uint64_t size);
+    // The bitmap of the ieTBitmap location, made when there is none yet.
+    TBitmap& EnsurePlatformBitmap();
     void ReleaseStorage();
     bool PlatformViewed() const;
     TIEPixelFormat PlatformFormat() const;
@@ -284,14 +291,20 @@ class TIEBitmap : public TIEBaseBitmap {
     void CopyRowsFrom(const TIEBitmap& source, int rows, int64_t bytesPerRow);
     bool Resize(int width, int height);
     void FillRowsWith(const uint8_t* pattern, int patternBytes);
+    // An empty alpha channel that stores its rows the way this buffer does.
+    std::unique_ptr<TIEBitmap> NewAlphaBuffer() const;
     std::vector<TRGB> PaletteEntries() const;
     void SetPaletteEntries(const std::vector<TRGB>& entries);
     uint8_t* MemoryRow(int row) const;
     uint8_t* FileRow(int row, bool keep) const;
+    // The copy of `row` handed out in the file location (kept or current), else null.
+    THandedRow* HandedCopyOf(int row) const;
+    void ForgetHandedRows();
     void LoadFileRow(THandedRow& handed) const;
     void WriteBackFileRow(const THandedRow& handed) const;
     void FlushFileRows() const;
-    const uint8_t* PeekRow(int row) const;
+    // ScanRow without the platform-geometry check, for const readers.
+    uint8_t* RowAddress(int row) const;
     void ReadRowTo(int row, uint8_t* destination) const;
     void WriteRowFrom(int row, const uint8_t* source, int64_t count);
     uint8_t* PixelAddress(int x, int y, int bytesPerPixel);
