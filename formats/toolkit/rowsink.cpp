@@ -29,7 +29,7 @@ uint8_t* TRowSink::Row(int64_t fileRow) {
 }
 
 void TRowSink::PutIndex(uint8_t* row, int64_t x, uint8_t index) const {
-    if (x < 0 || x >= width_) return;
+    if (row == nullptr || x < 0 || x >= width_) return;
     if (mode_ == TStoreMode::Colour) {
         const TRGB& colour = palette_[index];
         uint8_t* pixel = row + x * 3;
@@ -42,6 +42,7 @@ void TRowSink::PutIndex(uint8_t* row, int64_t x, uint8_t index) const {
 }
 
 void TRowSink::PutIndices(uint8_t* row, std::span<const uint8_t> indices) const {
+    if (row == nullptr) return;
     const auto count = static_cast<size_t>(std::min(width_, static_cast<int64_t>(indices.size())));
     if (mode_ == TStoreMode::Colour) {
         palette_.ExpandRow(indices.first(count), std::span<uint8_t>(row, count * 3));

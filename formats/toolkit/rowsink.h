@@ -33,8 +33,8 @@ class TRowSink {
     // call (the buffer may hand out one row at a time).
     uint8_t* Row(int64_t fileRow);
 
-    // Stores an index at pixel x of a row from Row(); x outside the row is ignored, and so is
-    // every index when the buffer has neither 8 bits nor ie24RGB pixels.
+    // Stores an index at pixel x of a row from Row(); a null row or x outside the row is
+    // ignored, and so is every index when the buffer has neither 8 bits nor ie24RGB pixels.
     void PutIndex(uint8_t* row, int64_t x, uint8_t index) const;
     // Stores indices from pixel 0 on, at most Width() of them.
     void PutIndices(uint8_t* row, std::span<const uint8_t> indices) const;

@@ -42,9 +42,11 @@ TEST(RowSink, IndicesStoredAsIndicesOrAsColours) {
         EXPECT_EQ(indexed.Pixels_ie8(x, 0), indices[x]);
         EXPECT_EQ(coloured.Pixels_ie24RGB(x, 0), kColours[indices[x]]);
     }
-    // Pixels outside the row are ignored.
+    // Pixels outside the row, and rows outside the picture, are ignored.
     toColours.PutIndex(toColours.Row(0), 3, 0);
     toColours.PutIndex(toColours.Row(0), -1, 0);
+    toColours.PutIndex(toColours.Row(1), 0, 0);
+    toColours.PutIndices(toColours.Row(-1), indices);
     EXPECT_EQ(coloured.Pixels_ie24RGB(2, 0), kColours[1]);
 }
 
