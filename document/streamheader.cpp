@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "formats/toolkit/endian.h"
+
 namespace velkaro {
 
 int64_t ReadStreamHeader(TStream& stream, const char* tag) {
@@ -10,8 +12,7 @@ int64_t ReadStreamHeader(TStream& stream, const char* tag) {
     std::array<uint8_t, kStreamHeaderSize> header{};
     if (stream.Read(header.data(), kStreamHeaderSize) == kStreamHeaderSize &&
         std::memcmp(header.data(), tag, 4) == 0 && header[4] == 0) {
-        return static_cast<int64_t>(header[8]) | static_cast<int64_t>(header[9]) << 8 |
-               static_cast<int64_t>(header[10]) << 16 | static_cast<int64_t>(header[11]) << 24;
+        return GetLE32(header.data() + 8);
     }
     stream.SetPosition(origin);
     return -1;

@@ -3,6 +3,8 @@
 # Safe to run again: apt-get skips what is already there.
 #   scripts/setup.sh           build, test and run
 #   scripts/setup.sh --bench   also the peer tools bench/compare.sh times, and clang for scripts/fuzz.sh
+#   scripts/setup.sh --memcheck  also valgrind for scripts/memcheck.sh
+# The options combine: scripts/setup.sh --bench --memcheck
 set -euo pipefail
 
 packages=(
@@ -16,9 +18,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
 )
 
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(imagemagick libvips-tools time clang)
-fi
+for option in "$@"; do
+  case "$option" in
+    --bench) packages+=(imagemagick libvips-tools time clang) ;;
+    --memcheck) packages+=(valgrind) ;;
+    *) echo "usage: scripts/setup.sh [--bench] [--memcheck]" >&2; exit 2 ;;
+  esac
+done
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "formats/bmp/bmpdecode.h"
 #include "formats/bmp/bmpheader.h"
-#include "formats/bmp/bmppixels.h"
 #include "formats/bmp/pixelspermetre.h"
 #include "formats/ioparams.h"
 #include "image/vazadirer.h"
@@ -102,21 +102,18 @@ bool IsUncompressedKind(const TBmpHeader& header) {
 
 // The RLE data: the header's image size, or what the caller's data length leaves; never
 // more than the stream still holds.
-int64_t CompressedLength(TStream& stream, const TBmpHeader& header, int64_t start,
+int64_t CompressedLength(TBoundedReader& reader, const TBmpHeader& header, int64_t start,
                          int64_t dataLength) {
-    const int64_t position = stream.Position();
     int64_t length = header.imageSize;
-    if (dataLength > 0) length = dataLength - (position - start);
-    return std::clamp<int64_t>(length, 0, std::max<int64_t>(0, stream.Size() - position));
+    if (dataLength > 0) length = dataLength - (reader.Position() - start);
+    return std::clamp<int64_t>(length, 0, reader.Remaining());
 }
 
-void DecodePixels(TStream& stream, TBmpPixels& pixels, int64_t compressedLength, bool ignoreAlpha,
-                  std::unique_ptr<TIEMask>& mask) {
-    const TBmpHeader& header = pixels.Header();
+void DecodePixels(TBoundedReader& reader, const TBmpHeader& header, TRowSink& sink,
+                  int64_t compressedLength, bool ignoreAlpha, std::unique_ptr<TIEMask>& mask) {
     if (IsRle(header)) {
-        std::vector<uint8_t> data(static_cast<size_t>(compressedLength));
-        const int64_t got = std::max<int64_t>(0, stream.Read(data.data(), compressedLength));
-        DecodeBmpRle(data.data(), got, header.compression == bcRle4, pixels);
+        const std::vector<uint8_t> data = reader.ReadBytes(compressedLength);
+        DecodeBmpRle(data, header.compression == bcRle4, sink);
         return;
     }
     if (!IsUncompressedKind(header)) return;
@@ -129,7 +126,7 @@ void DecodePixels(TStream& stream, TBmpPixels& pixels, int64_t compressedLength,
         }
     }
     TBmpAlphaSeen seen;
-    DecodeBmpRows(stream, pixels, keepAlpha ? mask.get() : nullptr, seen);
+    DecodeBmpRows(reader, header, sink, keepAlpha ? mask.get() : nullptr, seen);
     if (keepAlpha && mask) {
         if (seen.allZero || seen.all255) {
             mask.reset();
@@ -157,8 +154,9 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
         return;
     }
     WriteParams(header, params);
-    if (header.pixelOffset != 0) stream.SetPosition(start + header.pixelOffset);
-    const int64_t compressedLength = CompressedLength(stream, header, start, dataLength);
+    TBoundedReader reader(stream);
+    if (header.pixelOffset != 0) reader.Seek(start + header.pixelOffset);
+    const int64_t compressedLength = CompressedLength(reader, header, start, dataLength);
     if (options.headerOnly || header.width == 0 || header.height == 0) return;
 
     const TIEPixelFormat format = FormatFor(header, params.NativePixelFormat);
@@ -170,9 +168,9 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
         bitmap.SetPaletteLength(header.bitCount == 4 ? 16 : 256);
         for (int i = 0; i < header.tableCount; ++i) bitmap.SetPaletteColor(i, header.table[i]);
     }
-    progress.per1 = 100.0 / static_cast<double>(header.height);
-    TBmpPixels pixels(bitmap, header, progress);
-    DecodePixels(stream, pixels, compressedLength, options.ignoreAlpha, options.alphaMask);
+    TRowSink sink(bitmap, BmpRowOrder(header), progress,
+                  TIndexPalette(std::span(header.table.data(), header.tableCount)));
+    DecodePixels(reader, header, sink, compressedLength, options.ignoreAlpha, options.alphaMask);
     bitmap.ReleaseRows();
 }
 

@@ -1,23 +1,21 @@
 // Run-length encoded BMP data (8 and 4 bits per pixel).
 #include <algorithm>
 
-#include "formats/bmp/bmppixels.h"
+#include "formats/bmp/bmpdecode.h"
 
 namespace velkaro {
 
-void DecodeBmpRle(const uint8_t* data, int64_t length, bool rle4, TBmpPixels& pixels) {
-    const int64_t width = pixels.Width();
-    const int64_t height = pixels.Height();
+void DecodeBmpRle(std::span<const uint8_t> data, bool rle4, TRowSink& sink) {
+    const int64_t length = static_cast<int64_t>(data.size());
+    const int64_t width = sink.Width();
+    const int64_t height = sink.Height();
     int64_t x = 0;
     int64_t fileRow = 0;
-    uint8_t* row = pixels.FileRow(0);
-    // RLE8 piles pixels beyond the right edge onto the row's last pixel; RLE4 drops them.
+    uint8_t* row = sink.Row(0);
+    // RLE8 piles pixels beyond the right edge onto the row's last pixel; RLE4 drops them (the
+    // sink ignores them).
     auto put = [&](uint8_t index) {
-        if (!rle4) {
-            pixels.PutIndex(row, std::min(x, width - 1), index);
-        } else if (x < width) {
-            pixels.PutIndex(row, x, index);
-        }
+        sink.PutIndex(row, rle4 ? x : std::min(x, width - 1), index);
         ++x;
     };
     auto nibble = [](uint8_t byte, int64_t i) -> uint8_t {
@@ -36,8 +34,8 @@ void DecodeBmpRle(const uint8_t* data, int64_t length, bool rle4, TBmpPixels& pi
         if (value == 0) {  // end of line
             ++fileRow;
             x = 0;
-            if (pixels.Progress(fileRow) || fileRow >= height) break;
-            row = pixels.FileRow(fileRow);
+            if (sink.Progress(fileRow) || fileRow >= height) break;
+            row = sink.Row(fileRow);
         } else if (value == 1) {  // end of bitmap
             break;
         } else if (value == 2) {  // delta
@@ -48,7 +46,7 @@ void DecodeBmpRle(const uint8_t* data, int64_t length, bool rle4, TBmpPixels& pi
             if (rowsOn > 0) {
                 fileRow += rowsOn;
                 if (fileRow >= height) break;
-                row = pixels.FileRow(fileRow);
+                row = sink.Row(fileRow);
             }
         } else {  // an absolute group of `value` pixels
             const int64_t bytes = rle4 ? (value + 1) / 2 : value;

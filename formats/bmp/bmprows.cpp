@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/bmp/bmppixels.h"
+#include "formats/bmp/bmpdecode.h"
+#include "formats/toolkit/endian.h"
 #include "formats/toolkit/iemask.h"
+#include "formats/toolkit/indexunpack.h"
 
 namespace velkaro {
 namespace {
@@ -37,31 +39,27 @@ bool IsWhiteBlackTable(const TBmpHeader& header) {
            header.table[1] == TRGB{0, 0, 0};
 }
 
-void Decode1(uint8_t* row, const uint8_t* source, int64_t got, const TBmpPixels& pixels,
-             bool invert) {
-    const int64_t bytes = std::min(got, (pixels.Width() + 7) / 8);
+// The bytes of a file row that were read.
+using TSourceRow = std::span<const uint8_t>;
+
+void Decode1(uint8_t* row, TSourceRow source, int64_t width, bool invert) {
+    const int64_t bytes = std::min(static_cast<int64_t>(source.size()), (width + 7) / 8);
     for (int64_t i = 0; i < bytes; ++i) row[i] = invert ? ~source[i] : source[i];
 }
 
-void Decode4(uint8_t* row, const uint8_t* source, int64_t got, const TBmpPixels& pixels) {
-    const int64_t count = std::min(pixels.Width(), got * 2);
-    for (int64_t x = 0; x < count; ++x) {
-        const uint8_t byte = source[x / 2];
-        pixels.PutIndex(row, x, (x & 1) == 0 ? byte >> 4 : byte & 0x0F);
-    }
+// 4 and 8 bits: indices through the sink, which stores them or their colours.
+void DecodeIndices(uint8_t* row, TSourceRow source, int bitCount, std::vector<uint8_t>& indices,
+                   const TRowSink& sink) {
+    const int64_t count = UnpackIndices(source, bitCount, indices);
+    sink.PutIndices(row, std::span<const uint8_t>(indices.data(), static_cast<size_t>(count)));
 }
 
-void Decode8(uint8_t* row, const uint8_t* source, int64_t got, const TBmpPixels& pixels) {
-    const int64_t count = std::min(pixels.Width(), got);
-    for (int64_t x = 0; x < count; ++x) pixels.PutIndex(row, x, source[x]);
-}
-
-void Decode16(uint8_t* row, const uint8_t* source, int64_t got, const TBmpPixels& pixels) {
-    const auto& masks = pixels.Header().masks;
+void Decode16(uint8_t* row, TSourceRow source, int64_t width, const TBmpHeader& header) {
+    const auto& masks = header.masks;
     const TMaskShape red = ShapeOf(masks[0]), green = ShapeOf(masks[1]), blue = ShapeOf(masks[2]);
-    const int64_t count = std::min(pixels.Width(), got / 2);
+    const int64_t count = std::min(width, static_cast<int64_t>(source.size()) / 2);
     for (int64_t x = 0; x < count; ++x) {
-        const uint32_t pixel = source[2 * x] | (source[2 * x + 1] << 8);
+        const uint32_t pixel = GetLE16(source.data() + 2 * x);
         uint8_t* out = row + 3 * x;
         out[0] = Channel(pixel, blue);
         out[1] = Channel(pixel, green);
@@ -69,15 +67,16 @@ void Decode16(uint8_t* row, const uint8_t* source, int64_t got, const TBmpPixels
     }
 }
 
-void Decode24(uint8_t* row, const uint8_t* source, int64_t got, const TBmpPixels& pixels) {
-    std::memcpy(row, source, static_cast<size_t>(std::min(got, pixels.Width() * 3)));
+void Decode24(uint8_t* row, TSourceRow source, int64_t width) {
+    std::memcpy(row, source.data(),
+                static_cast<size_t>(std::min(static_cast<int64_t>(source.size()), width * 3)));
 }
 
-void Decode32(uint8_t* row, uint8_t* maskRow, const uint8_t* source, int64_t got,
-              const TBmpPixels& pixels, TBmpAlphaSeen& seen) {
-    const int64_t count = std::min(pixels.Width(), got / 4);
+void Decode32(uint8_t* row, uint8_t* maskRow, TSourceRow source, int64_t width,
+              TBmpAlphaSeen& seen) {
+    const int64_t count = std::min(width, static_cast<int64_t>(source.size()) / 4);
     for (int64_t x = 0; x < count; ++x) {
-        const uint8_t* in = source + 4 * x;
+        const uint8_t* in = source.data() + 4 * x;
         uint8_t* out = row + 3 * x;
         out[0] = in[0];
         out[1] = in[1];
@@ -92,41 +91,44 @@ void Decode32(uint8_t* row, uint8_t* maskRow, const uint8_t* source, int64_t got
 
 }  // namespace
 
-void DecodeBmpRows(TStream& stream, TBmpPixels& pixels, TIEMask* mask, TBmpAlphaSeen& seen) {
-    const TBmpHeader& header = pixels.Header();
+void DecodeBmpRows(TBoundedReader& reader, const TBmpHeader& header, TRowSink& sink, TIEMask* mask,
+                   TBmpAlphaSeen& seen) {
+    const int64_t width = sink.Width();
     const int64_t rowBytes = BmpRowBytes(header.width, header.bitCount);
-    std::vector<uint8_t> source(static_cast<size_t>(rowBytes));
+    // A row never needs more room than the data still hold.
+    std::vector<uint8_t> source(static_cast<size_t>(std::min(rowBytes, reader.Remaining())));
+    std::vector<uint8_t> indices;
+    if (header.bitCount == 4 || header.bitCount == 8) indices.resize(static_cast<size_t>(width));
     const bool invert = header.bitCount == 1 && IsWhiteBlackTable(header);
-    for (int64_t k = 0; k < header.height; ++k) {
-        if (pixels.Progress(k)) break;
-        const int64_t got = std::max<int64_t>(0, stream.Read(source.data(), rowBytes));
+    for (int64_t k = 0; k < sink.Height(); ++k) {
+        if (sink.Progress(k)) break;
+        const int64_t got = reader.ReadZeroFilled(source);
         if (got == 0) break;
-        uint8_t* row = pixels.FileRow(k);
+        const TSourceRow read(source.data(), static_cast<size_t>(got));
+        uint8_t* row = sink.Row(k);
         switch (header.bitCount) {
             case 1:
-                Decode1(row, source.data(), got, pixels, invert);
+                Decode1(row, read, width, invert);
                 break;
             case 4:
-                Decode4(row, source.data(), got, pixels);
-                break;
             case 8:
-                Decode8(row, source.data(), got, pixels);
+                DecodeIndices(row, read, header.bitCount, indices, sink);
                 break;
             case 16:
-                Decode16(row, source.data(), got, pixels);
+                Decode16(row, read, width, header);
                 break;
             case 24:
-                Decode24(row, source.data(), got, pixels);
+                Decode24(row, read, width);
                 break;
             case 32: {
-                uint8_t* maskRow = mask != nullptr ? mask->ScanRow(pixels.ImageRow(k)) : nullptr;
-                Decode32(row, maskRow, source.data(), got, pixels, seen);
+                uint8_t* maskRow = mask != nullptr ? mask->ScanRow(sink.ImageRow(k)) : nullptr;
+                Decode32(row, maskRow, read, width, seen);
                 break;
             }
             default:
                 return;
         }
-        if (got < rowBytes) break;  // the data ends inside this row
+        if (got < rowBytes) break;  // the data end inside this row
     }
 }
 

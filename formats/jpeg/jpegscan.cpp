@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "formats/toolkit/boundedreader.h"
+
 namespace velkaro {
 namespace {
 
@@ -52,15 +54,11 @@ class TIccChunkCollector {
     int lastCount_ = -1;
 };
 
-bool ReadByte(TStream& reader, uint8_t& byte) {
-    return reader.Read(&byte, 1) == 1;
-}
-
-bool ReadLength(TStream& reader, int32_t& length) {
-    uint8_t bytes[2];
-    if (reader.Read(bytes, 2) != 2) return false;
-    length = (bytes[0] << 8) | bytes[1];
-    return length >= 2;
+// A segment's length field, which counts itself; false at the end of the data or for a
+// length too small to count itself.
+bool ReadLength(TBoundedReader& reader, int32_t& length) {
+    length = reader.U16BE();
+    return !reader.HitEnd() && length >= 2;
 }
 
 }  // namespace
@@ -68,7 +66,7 @@ bool ReadLength(TStream& reader, int32_t& length) {
 int64_t FindJpegStart(TStream& stream) {
     const int64_t origin = stream.Position();
     std::array<uint8_t, kStartSearchSpan + 2> window{};
-    const int64_t count = stream.Read(window.data(), static_cast<int64_t>(window.size()));
+    const int64_t count = TBoundedReader(stream).ReadZeroFilled(window);
     stream.SetPosition(origin);
     for (int64_t q = 0; q + 2 < count && q < kStartSearchSpan; ++q) {
         if (window[q] == 0xFF && window[q + 1] == 0xD8 && window[q + 2] == 0xFF) return origin + q;
@@ -80,23 +78,23 @@ std::vector<uint8_t> ReadJpegIccChunks(TStream& stream) {
     const int64_t origin = stream.Position();
     TIccChunkCollector chunks;
     {
-        TIEBufferedReadStream reader(stream, kScanBufferSize, true);
-        uint8_t byte = 0;
-        std::vector<uint8_t> segment;
-        while (ReadByte(reader, byte)) {
+        TIEBufferedReadStream buffered(stream, kScanBufferSize, true);
+        TBoundedReader reader(buffered);
+        while (true) {
+            const uint8_t byte = reader.U8();
+            if (reader.HitEnd()) break;
             if (byte != 0xFF) continue;
-            uint8_t marker = 0;
-            if (!ReadByte(reader, marker)) break;
-            if (EndsScan(marker)) break;
+            const uint8_t marker = reader.U8();
+            if (reader.HitEnd() || EndsScan(marker)) break;
             int32_t length = 0;
             if (marker == 0xE2) {
                 if (!ReadLength(reader, length)) break;
-                segment.resize(static_cast<size_t>(length - 2));
-                if (reader.Read(segment.data(), length - 2) != length - 2) break;
+                const std::vector<uint8_t> segment = reader.ReadBytes(length - 2);
+                if (reader.HitEnd()) break;
                 if (chunks.Take(segment)) break;
             } else if (HasSkippableSegment(marker)) {
                 if (!ReadLength(reader, length)) break;
-                reader.Seek(length - 2, TSeekOrigin::soCurrent);
+                reader.Skip(length - 2);
             }
         }
     }

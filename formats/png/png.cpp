@@ -4,15 +4,19 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "formats/bmp/pixelspermetre.h"
 #include "formats/ioparams.h"
+#include "formats/toolkit/indexpalette.h"
+#include "formats/toolkit/indexunpack.h"
 #include "image/vazadirer.h"
 
 namespace velkaro {
@@ -86,10 +90,11 @@ struct TPngJob {
     size_t scratchRowBytes = 0;
     bool scratchHoldsImage = false;
     uint8_t* currentRow = nullptr;
-    // 1-bit pictures: colours and alpha of the bit values 0 and 1.
-    std::array<TRGB, 2> bitColours{};
+    // 1-bit pictures: colours and alpha of the bit values 0 and 1, and a row of bit values.
+    TIndexPalette bitColours;
     std::array<uint8_t, 2> bitAlpha{255, 255};
     bool bitTransparency = false;
+    std::vector<uint8_t> bits;
 
     ~TPngJob() {
         if (png != nullptr)
@@ -239,9 +244,12 @@ void PrepareBitColours(TPngJob& job) {
         png_get_tRNS(job.png, job.info, &transAlpha, &transCount, &transColour) != 0;
     if (job.colorType == PNG_COLOR_TYPE_PALETTE) {
         const auto palette = FilePalette(job);
-        for (size_t i = 0; i < 2 && i < palette.size(); ++i) {
-            job.bitColours[i] = TRGB{palette[i].blue, palette[i].green, palette[i].red};
+        std::array<TRGB, 2> colours{};
+        const size_t defined = std::min<size_t>(palette.size(), colours.size());
+        for (size_t i = 0; i < defined; ++i) {
+            colours[i] = TRGB{palette[i].blue, palette[i].green, palette[i].red};
         }
+        job.bitColours = TIndexPalette(std::span(colours.data(), defined));
         for (int i = 0; hasTrns && transAlpha != nullptr && i < 2 && i < transCount; ++i) {
             job.bitAlpha[i] = transAlpha[i];
         }
@@ -266,7 +274,10 @@ bool PrepareRows(TPngJob& job, int passes) {
                                        TRGB{palette[i].blue, palette[i].green, palette[i].red});
         }
     }
-    if (job.bitDepth == 1) PrepareBitColours(job);
+    if (job.bitDepth == 1) {
+        PrepareBitColours(job);
+        job.bits.resize(job.width);
+    }
     const size_t rowBytes = png_get_rowbytes(job.png, job.info);
     const int channels = png_get_channels(job.png, job.info);
     if (channels == 4) {
@@ -299,19 +310,23 @@ uint8_t* RowTarget(TPngJob& job, png_uint_32 y) {
     return job.scratch.get() + (job.scratchHoldsImage ? y * job.scratchRowBytes : 0);
 }
 
-int BitAt(const uint8_t* packed, png_uint_32 x) {
-    return (packed[x >> 3] >> (7 - (x & 7))) & 1;
+// The bit values of a packed 1-bit row, one byte each, in job.bits.
+void UnpackBits(TPngJob& job, const uint8_t* packed) {
+    UnpackIndices(std::span(packed, (job.width + 7) / 8), 1, job.bits);
 }
 
-void WriteBitAlpha(const TPngJob& job, png_uint_32 y, const uint8_t* packed) {
+void WriteBitAlpha(const TPngJob& job, png_uint_32 y) {
     uint8_t* alpha = job.alpha->ScanRow(static_cast<int>(y));
-    for (png_uint_32 x = 0; x < job.width; ++x) alpha[x] = job.bitAlpha[BitAt(packed, x)];
+    for (png_uint_32 x = 0; x < job.width; ++x) alpha[x] = job.bitAlpha[job.bits[x]];
 }
 
 void FinishRow(TPngJob& job, png_uint_32 y, const uint8_t* decoded) {
     switch (job.path) {
         case TRowPath::Straight:
-            if (job.bitTransparency) WriteBitAlpha(job, y, decoded);
+            if (job.bitTransparency) {
+                UnpackBits(job, decoded);
+                WriteBitAlpha(job, y);
+            }
             break;
         case TRowPath::SplitAlpha: {
             uint8_t* colour = job.bitmap.ScanRow(static_cast<int>(y));
@@ -324,13 +339,9 @@ void FinishRow(TPngJob& job, png_uint_32 y, const uint8_t* decoded) {
         }
         case TRowPath::PaletteBits: {
             uint8_t* colour = job.bitmap.ScanRow(static_cast<int>(y));
-            for (png_uint_32 x = 0; x < job.width; ++x) {
-                const TRGB& entry = job.bitColours[BitAt(decoded, x)];
-                colour[3 * x] = entry.b;
-                colour[3 * x + 1] = entry.g;
-                colour[3 * x + 2] = entry.r;
-            }
-            if (job.bitTransparency) WriteBitAlpha(job, y, decoded);
+            UnpackBits(job, decoded);
+            job.bitColours.ExpandRow(job.bits, std::span(colour, size_t{job.width} * 3));
+            if (job.bitTransparency) WriteBitAlpha(job, y);
             break;
         }
     }

@@ -41,7 +41,8 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 }
 
 std::vector<uint8_t> BuildBmp(const TBmpFixture& f) {
-    std::vector<uint8_t> info(f.infoSize, 0);
+    // Headers shorter than 40 bytes are the 40-byte layout cut short.
+    std::vector<uint8_t> info(std::max<uint32_t>(f.infoSize, 40), 0);
     Put32(info, 0, f.infoSize);
     if (f.infoSize == 12) {
         Put16(info, 4, static_cast<uint32_t>(f.width));
@@ -62,6 +63,7 @@ std::vector<uint8_t> BuildBmp(const TBmpFixture& f) {
             for (int i = 0; i < 3; ++i) Put32(info, 40 + 4 * i, (*f.masks)[i]);
         }
     }
+    info.resize(f.infoSize);
     std::vector<uint8_t> extra;
     for (const TRGB& c : f.table) {
         extra.insert(extra.end(), {c.b, c.g, c.r});
@@ -233,6 +235,47 @@ TEST(BmpReader, InfoHeaderVariants) {
         EXPECT_EQ(read.bitmap.Pixels_ie24RGB(2, 1), Table(256)[255]);
         if (!reference) reference = read.Pixels();
         EXPECT_EQ(read.Pixels(), *reference);
+    }
+}
+
+// Leaves a pattern in the stack memory below the caller, as a deeper call made earlier may,
+// so that header bytes a reader fails to define come out as that pattern instead of zero.
+[[gnu::noinline]] void DirtyStack() {
+    volatile uint8_t scratch[16384];
+    for (auto& byte : scratch) byte = 0xA5;
+}
+
+// A 16-byte info header ends after the bit count: compression, image size, resolution and
+// colours used are absent and read as zero (uncompressed, default resolution, a full table),
+// whatever memory held before.
+TEST(BmpReader, ShortInfoHeaderLacksTheLaterFields) {
+    TBmpFixture os2;
+    os2.infoSize = 16;
+    os2.bitCount = 8;
+    os2.width = 3;
+    os2.table = Table(256);
+    os2.pixels = Rows({{0, 7, 255}, {1, 2, 3}});
+    TMemoryStream stream = testing::StreamOf(BuildBmp(os2));
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    TBmpReadOptions options;
+    DirtyStack();
+    ReadBmp(stream, bitmap, params, progress, options);
+    ASSERT_FALSE(aborting);
+    const std::vector<TRGB> table = Table(256);
+    EXPECT_EQ(params.BmpHeaderKind, 0);
+    EXPECT_EQ(params.Palette, table);
+    EXPECT_EQ(params.DpiX(), 300);
+    ASSERT_EQ(bitmap.Width(), 3);
+    ASSERT_EQ(bitmap.Height(), 2);
+    const std::vector<TRGB> top{table[1], table[2], table[3]},
+        bottom{table[0], table[7], table[255]};
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(bitmap.Pixels_ie24RGB(x, 0), top[x]) << x;
+        EXPECT_EQ(bitmap.Pixels_ie24RGB(x, 1), bottom[x]) << x;
     }
 }
 
