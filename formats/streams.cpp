@@ -26,7 +26,8 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     const int64_t available = Size() - position_;
-    if (count <= 0 || available <= 0) return 0;
+    // A position before the start (a seek there is allowed) reads nothing.
+    if (count <= 0 || available <= 0 || position_ < 0) return 0;
     const int64_t n = std::min(count, available);
     std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
     position_ += n;

@@ -91,5 +91,17 @@ TEST_F(BufferedReadStreamTest, WritingRaises) {
     }
 }
 
+TEST(MemoryStream, PositionBeforeTheStartReadsNothing) {
+    TMemoryStream stream;
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    stream.WriteBuffer(bytes, 4);
+    for (int64_t position : {int64_t{-1}, int64_t{-4096}}) {
+        stream.SetPosition(position);
+        uint8_t out[4] = {};
+        EXPECT_EQ(stream.Read(out, 4), 0) << position;
+        EXPECT_EQ(out[0], 0);
+    }
+}
+
 }  // namespace
 }  // namespace velkaro
