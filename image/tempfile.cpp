@@ -14,13 +14,13 @@
 #include <unistd.h>
 
 #include "base/errors.h"
+#include "base/unnamedfile.h"
 #include "image/storagesettings.h"
 
 namespace velkaro {
 namespace {
 
 constexpr int64_t kCopyChunk = 1 << 20;
-constexpr int kCreateAttempts = 1000;
 // Rows gathered into one write; the system's limit on pieces per call is at least 1024.
 constexpr int kRowsPerWrite = 1024;
 
@@ -67,22 +67,22 @@ std::string TemporaryFolder() {
 
 TIEFileBuffer::TIEFileBuffer(const std::string& prefix, int64_t size) : size_(size) {
     const std::string folder = TemporaryFolder();
-    for (int attempt = 0; attempt < kCreateAttempts && fd_ < 0; ++attempt) {
+    // The name stands for the file in messages; where the file system allows, the file never
+    // carries it, and elsewhere it loses it at once.
+    fileName_ = FileNameIn(folder, prefix, RandomFileNumber());
+    fd_ = OpenUnnamedFile(folder, 0600, [&] {
         fileName_ = FileNameIn(folder, prefix, RandomFileNumber());
-        fd_ = open(fileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
+        return fileName_;
+    });
     if (fd_ < 0) throw EInOutError("Unable to create " + fileName_);
     if (size < 0 || !FolderHasRoom(folder, size) || ftruncate(fd_, size) != 0) {
         close(fd_);
-        unlink(fileName_.c_str());
         throw EInOutError("Unable to create " + fileName_);
     }
 }
 
 TIEFileBuffer::~TIEFileBuffer() {
     close(fd_);
-    unlink(fileName_.c_str());
 }
 
 void TIEFileBuffer::Read(int64_t offset, void* buffer, int64_t count) const {

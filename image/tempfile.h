@@ -6,8 +6,10 @@
 
 namespace velkaro {
 
-// A new file "<folder>/<prefix>-XXXXXXXX.tmp" (eight upper-case hex digits), created
-// exclusively with mode 0600 in the temporary folder, removed when the object goes.
+// A new file of mode 0600 in the temporary folder that has no name there, so that it goes
+// with the object or with the process, however that ends. FileName() is the name it is
+// known by in messages, "<folder>/<prefix>-XXXXXXXX.tmp" (eight upper-case hex digits), which
+// the file carries for an instant only on file systems without unnamed files.
 class TIEFileBuffer {
   public:
     // Raises EInOutError "Unable to create <name>" when the file cannot be created or

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "base/errors.h"
+#include "base/unnamedfile.h"
 #include "document/radidario.h"
 #include "document/radidarproc.h"
 #include "document/radidarview.h"
@@ -58,27 +59,38 @@ void WriteAll(int fd, const uint8_t* data, int64_t size, const std::string& name
     }
 }
 
-// Writes `data` under a temporary name in the target's folder and renames it over the
-// target, so that a failed write leaves no truncated file and an older file stays intact.
+// Writes `data` into a file without a name in the target's folder, then names it under a
+// temporary name and renames that over the target: a failed write leaves no truncated file
+// and an older file stays intact, and a process killed while writing leaves nothing. On file
+// systems without unnamed files the temporary name is there during the write instead.
 void WriteFileReplacing(const std::string& target, const uint8_t* data, int64_t size) {
     const auto slash = target.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::random_device seed;
     std::mt19937_64 random(seed());
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const auto temporaryName = [&] {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".velkaro-%016llx.tmp",
                       static_cast<unsigned long long>(random()));
-        temporary = folder + suffix;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+        return folder + suffix;
+    };
+    bool named = false;
+    std::string temporary = temporaryName();
+    int fd = OpenFileToBeNamed(folder, 0666, temporaryName, &named, &temporary);
     if (fd < 0) throw EInOutError("Cannot create " + temporary + ". " + std::strerror(errno));
     try {
         WriteAll(fd, data, size, temporary);
+        if (!named) {
+            // A name taken meanwhile is tried again under another.
+            for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+                temporary = temporaryName();
+                named = NameUnnamedFile(fd, temporary);
+                if (!named && errno != EEXIST) break;
+            }
+            if (!named)
+                throw EInOutError("Cannot create " + temporary + ". " + std::strerror(errno));
+        }
         const int closed = ::close(fd);
         fd = -1;
         if (closed != 0)
@@ -88,7 +100,7 @@ void WriteFileReplacing(const std::string& target, const uint8_t* data, int64_t 
         }
     } catch (...) {
         if (fd >= 0) ::close(fd);
-        ::unlink(temporary.c_str());
+        if (named) ::unlink(temporary.c_str());
         throw;
     }
 }
@@ -99,7 +111,17 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     TRadidArView document;
     TMemoryStream stream;
     TRadidArIO& io = document.IO();
+    const auto cancelled = [&] {
+        result.cancelled = request.cancel && request.cancel->load(std::memory_order_relaxed);
+        return result.cancelled;
+    };
+    // Readers and the encoder report rows through the IO object's progress; a cancel then
+    // stops them through its Aborting flag.
+    io.OnProgress = [&](void*, int32_t) {
+        if (cancelled()) io.Aborting = true;
+    };
     io.LoadFromFile(request.sourcePath);
+    if (cancelled()) return;
 
     TIOParamsVals& params = io.Params();
     TIEBitmap& bitmap = *document.IEBitmap();
@@ -116,11 +138,14 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     } else {
         proc.Resample(-1, result.maxHeight, rfLanczos3);
     }
+    if (cancelled()) return;
     if (result.sharpenFactor > 0) proc.Sharpen(result.sharpenFactor, kSharpenNeighbourhood);
+    if (cancelled()) return;
 
     params.FileType = ioJPEG;
     const int64_t targetBytes = static_cast<int64_t>(result.desiredKB) * 1000;
     const QualitySearchResult search = SearchQuality(targetBytes, [&](int32_t quality) {
+        if (cancelled()) return int64_t{0};
         stream.Clear();
         params.JpegQuality = quality;
         io.SaveToStream(stream, ioJPEG);
@@ -129,7 +154,7 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     result.finalQuality = search.finalQuality;
     result.qualitiesTried = search.qualitiesTried;
     // An encoder that gave up part-way leaves a truncated JPEG: that is no success.
-    if (io.Aborting || stream.Size() == 0) return;
+    if (io.Aborting || stream.Size() == 0 || cancelled()) return;
 
     result.outputPath = OutputPathFor(request.saveFolder, request.sourcePath);
     WriteFileReplacing(result.outputPath, stream.Memory(), stream.Size());

@@ -1,6 +1,7 @@
 // The resize pipeline behind the library's one export.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@ struct ResizeResult {
     int64_t outputBytes = 0;
     int32_t outputWidth = 0;
     int32_t outputHeight = 0;
+    bool cancelled = false;  // stopped through the request's cancel flag
 };
 
 struct ResizeRequest {
@@ -30,6 +32,9 @@ struct ResizeRequest {
     int32_t maxHeight = 500;
     int32_t sharpenFactor = 4;
     int32_t desiredKB = 50;
+    // When set and it turns true, the conversion stops at its next step or picture row and
+    // writes nothing (code 3, cancelled set).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Runs the whole conversion; never throws. Safe to call from several threads at once on

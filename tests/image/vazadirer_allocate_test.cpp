@@ -2,6 +2,9 @@
 #include "image/vazadirer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -131,21 +134,45 @@ bool IsTempFileName(const std::string& name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
-TEST_F(BufferTest, ThresholdZeroPutsEveryPictureInATemporaryFileRemovedWithTheBuffer) {
+TEST_F(BufferTest, ThresholdZeroPutsEveryPictureInATemporaryFileWithoutANameInTheFolder) {
     SetDefaultStorageThreshold(0);
-    std::string name;
-    {
-        TIEBitmap bitmap(3, 2, ie8g);
-        ASSERT_EQ(bitmap.Location(), ieTempFile);
-        name = bitmap.TempFileName();
-        EXPECT_TRUE(IsTempFileName(std::filesystem::path(name).filename().string())) << name;
-        EXPECT_EQ(std::filesystem::path(name).parent_path(), folder_);
-        ASSERT_TRUE(std::filesystem::exists(name));
-        EXPECT_EQ(std::filesystem::file_size(name), 2u * 4u);
-        EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    TIEBitmap bitmap(3, 2, ie8g);
+    ASSERT_EQ(bitmap.Location(), ieTempFile);
+    const std::string name = bitmap.TempFileName();
+    EXPECT_TRUE(IsTempFileName(std::filesystem::path(name).filename().string())) << name;
+    EXPECT_EQ(std::filesystem::path(name).parent_path(), folder_);
+    // The rows live in the file, yet nothing in the folder can outlive the process.
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+    bitmap.ScanRow(1)[2] = 77;
+    bitmap.ReleaseRows();
+    EXPECT_EQ(bitmap.ScanRow(1)[2], 77);
+}
+
+TEST_F(BufferTest, KilledProcessLeavesNoTemporaryFile) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetDefaultStorageThreshold(0);
+        TIEBitmap bitmap(64, 64, ie24RGB);
+        bitmap.ScanRow(10)[0] = 1;
+        bitmap.ReleaseRows();
+        const char state = bitmap.Location() == ieTempFile ? 'f' : 'm';
+        (void)!write(ready[1], &state, 1);
+        pause();
+        _exit(0);
     }
-    EXPECT_FALSE(std::filesystem::exists(name));
+    close(ready[1]);
+    char state = 0;
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(state, 'f');
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
 TEST_F(BufferTest, UnusableTempFolderFallsBackToMemory) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,27 @@ TEST_F(WholeRequest, ReplacesAnOlderFileButNeverAFolder) {
     EXPECT_EQ(Resize({source, blocked, 100, 100, 0, 20}).code, 3);
     EXPECT_TRUE(std::filesystem::is_directory(blocked + "/pic.jpg"));
     EXPECT_EQ(folder.Entries(blocked), std::vector<std::string>{"pic.jpg"});
+}
+
+TEST_F(WholeRequest, CancelledRequestWritesNothing) {
+    const std::string source = folder.Write("in/pic.vkt", MakeTestPicture(120, 80, 72, 72));
+    const std::atomic<bool> cancel{true};
+    ResizeRequest request{source, out, 100, 100, 0, 20};
+    request.cancel = &cancel;
+    const ResizeResult result = Resize(request);
+    EXPECT_EQ(result.code, 3);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(folder.Entries(out).empty());
+}
+
+TEST_F(WholeRequest, OutputNameThatIsALinkIsReplacedNotFollowed) {
+    const std::string source = folder.Write("in/pic.vkt", MakeTestPicture(120, 80, 72, 72));
+    const std::string elsewhere = folder.Write("elsewhere.jpg", {'k', 'e', 'e', 'p'});
+    std::filesystem::create_symlink(elsewhere, out + "/pic.jpg");
+    ASSERT_EQ(Resize({source, out, 100, 100, 0, 20}).code, 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(out + "/pic.jpg"));
+    EXPECT_EQ(ReadFile(out + "/pic.jpg")[0], 0xFF);
+    EXPECT_EQ(ReadFile(elsewhere), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
 TEST_F(WholeRequest, ParallelRequestsOnDifferentFiles) {

@@ -1,12 +1,17 @@
 // The velkaro command-line tool: argument handling, batch behaviour and its outputs.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "document/radidario.h"
 #include "document/radidarview.h"
@@ -52,6 +57,38 @@ class CliTest : public ::testing::Test {
         run.out = ReadText(root / "stdout");
         run.err = ReadText(root / "stderr");
         return run;
+    }
+    // Starts the tool with `args` in the background, its temporary folder inside root.
+    pid_t Start(const std::string& args) {
+        fs::create_directories(root / "tmp");
+        const std::string command = "TMPDIR=" + (root / "tmp").string() + " exec " +
+                                    std::string(VELKARO_CLI_PATH) + " " + args + " >" +
+                                    (root / "stdout").string() + " 2>" +
+                                    (root / "stderr").string() + " </dev/null";
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    }
+    // Copies of a sample, enough to keep a one-job run busy for a while.
+    void ManyPictures(int count) {
+        for (int i = 0; i < count; ++i)
+            CopySample("astronaut.jpg", root / "in" / ("photo" + std::to_string(i) + ".jpg"));
+    }
+    // Files in `folder` that are neither finished JPEG copies nor expected.
+    std::vector<std::string> Leftovers(const fs::path& folder) {
+        std::vector<std::string> found;
+        if (!fs::exists(folder)) return found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string bytes = ReadText(entry.path());
+            const bool wholeJpeg = entry.path().extension() == ".jpg" && bytes.size() > 4 &&
+                                   bytes.compare(0, 2, "\xFF\xD8") == 0 &&
+                                   bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
+            if (!wholeJpeg) found.push_back(entry.path().filename().string());
+        }
+        return found;
     }
     void CopySample(const std::string& name, const fs::path& to) {
         fs::create_directories(to.parent_path());
@@ -155,6 +192,36 @@ TEST_F(CliTest, FolderRunWithABrokenPictureWritesTheOthersAndExitsOne) {
         EXPECT_NE(line.find(sizes), std::string::npos) << line;
     }
     EXPECT_EQ(records, 3);
+}
+
+TEST_F(CliTest, InterruptFinishesThePicturesInProgressAndExits130) {
+    ManyPictures(300);
+    const pid_t child = Start("resize -j 1 --box 2000x2000 " + (root / "in").string() + " -o " +
+                              (root / "out").string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string out = ReadText(root / "stdout");
+    EXPECT_NE(out.find("not started: the run was stopped"), std::string::npos) << out;
+    EXPECT_EQ(Leftovers(root / "out"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+TEST_F(CliTest, KillAtAnyMomentLeavesNoFileBehind) {
+    ManyPictures(40);
+    for (int delayMs : {20, 90, 160, 300}) {
+        const pid_t child = Start("resize -j 2 --box 2000x2000 " + (root / "in").string() + " -o " +
+                                  (root / "out").string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(Leftovers(root / "out"), std::vector<std::string>{}) << delayMs << " ms";
+        EXPECT_TRUE(fs::is_empty(root / "tmp")) << delayMs << " ms";
+    }
 }
 
 TEST_F(CliTest, SourcesWithTheSameOutputNameClash) {

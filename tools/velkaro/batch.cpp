@@ -13,6 +13,7 @@ namespace {
 FileOutcome Convert(const PlannedFile& file, const BatchSettings& settings) {
     FileOutcome outcome;
     outcome.file = file;
+    outcome.started = true;
     std::error_code ec;
     const auto size = std::filesystem::file_size(file.source, ec);
     outcome.inputBytes = ec ? 0 : static_cast<int64_t>(size);
@@ -25,6 +26,7 @@ FileOutcome Convert(const PlannedFile& file, const BatchSettings& settings) {
     request.maxHeight = settings.height;
     request.sharpenFactor = settings.sharpen;
     request.desiredKB = settings.kb;
+    request.cancel = settings.cancel;
     const auto start = std::chrono::steady_clock::now();
     outcome.result = Resize(request);
     outcome.milliseconds =
@@ -41,6 +43,10 @@ std::vector<FileOutcome> RunBatch(const std::vector<PlannedFile>& plan,
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t i = next++; i < plan.size(); i = next++) {
+            if (settings.stop && settings.stop->load()) {
+                outcomes[i].file = plan[i];
+                continue;
+            }
             outcomes[i] = Convert(plan[i], settings);
             done(outcomes[i]);
         }

@@ -1,4 +1,5 @@
 // velkaro: batch conversion of pictures into JPEG copies that fit a box and a target size.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ const char* const kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard output (velkaro ... | head) shows as a write error the commands
+    // report, instead of ending the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::fputs(kHelp, stderr);

@@ -33,7 +33,11 @@ const char* const kResizeHelp =
     "always tried. Two sources that would give the same output name are reported as a clash\n"
     "and the second is not converted.\n"
     "\n"
-    "exit status: 0 every picture was written, 1 some failed, 2 usage error\n";
+    "Ctrl-C or SIGTERM stops starting new pictures and lets those in progress finish; a\n"
+    "second one cancels them too. Nothing half-written is left in the output folder.\n"
+    "\n"
+    "exit status: 0 every picture was written, 1 some failed, 2 usage error,\n"
+    "130 stopped by Ctrl-C (SIGINT), 143 stopped by SIGTERM\n";
 
 namespace {
 

@@ -6,6 +6,7 @@ std::string DescribeOutcome(const FileOutcome& outcome) {
     if (!outcome.file.clashWith.empty())
         return "not converted: its output name " + outcome.file.outputName +
                " is already taken by " + outcome.file.clashWith;
+    if (outcome.result.cancelled) return "cancelled before it was written";
     switch (outcome.result.code) {
         case 0:
             return "written";
@@ -25,6 +26,7 @@ std::string DescribeOutcome(const FileOutcome& outcome) {
 
 std::string OutcomeKind(const FileOutcome& outcome) {
     if (!outcome.file.clashWith.empty()) return "output name clash";
+    if (outcome.result.cancelled) return "cancelled";
     switch (outcome.result.code) {
         case 0:
             return "written";

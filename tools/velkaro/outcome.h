@@ -14,6 +14,7 @@ struct FileOutcome {
     ResizeResult result;  // not run when the file clashes
     int64_t inputBytes = 0;
     double milliseconds = 0;
+    bool started = false;  // false for pictures a stop signal kept from starting
 
     bool Written() const { return file.clashWith.empty() && result.code == 0; }
     int64_t TargetBytes() const { return int64_t{result.desiredKB} * 1000; }

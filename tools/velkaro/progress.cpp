@@ -11,11 +11,15 @@ namespace velkaro::cli {
 
 BatchSummary BatchSummary::From(const std::vector<FileOutcome>& outcomes, double seconds) {
     BatchSummary summary;
-    summary.total = static_cast<int>(outcomes.size());
     summary.seconds = seconds;
     std::map<std::string, int> failures;
     double distanceSum = 0;
     for (const FileOutcome& outcome : outcomes) {
+        if (!outcome.started) {
+            ++summary.notStarted;
+            continue;
+        }
+        ++summary.total;
         summary.inputBytes += outcome.inputBytes;
         if (!outcome.Written()) {
             ++failures[OutcomeKind(outcome)];
@@ -58,6 +62,8 @@ std::string BatchSummary::Format() const {
                   "%d picture%s in %.2f s (%.1f per second): %d written, %d failed\n", total,
                   total == 1 ? "" : "s", seconds, rate, written, total - written);
     std::string text = line;
+    if (notStarted > 0)
+        text += "  " + std::to_string(notStarted) + " not started: the run was stopped\n";
     for (const auto& [what, count] : failures)
         text += "  " + std::to_string(count) + " × " + what + "\n";
     text += PassedOverLine(passedOver);

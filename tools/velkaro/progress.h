@@ -16,8 +16,9 @@ enum class Verbosity { kQuiet, kNormal, kVerbose };
 
 // Totals of a finished batch.
 struct BatchSummary {
-    int total = 0;
+    int total = 0;  // pictures that ran
     int written = 0;
+    int notStarted = 0;                                 // kept from starting by a stop signal
     std::vector<std::pair<std::string, int>> failures;  // description, count
     int64_t inputBytes = 0;
     int64_t outputBytes = 0;

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "tools/velkaro/options.h"
 #include "tools/velkaro/progress.h"
 #include "tools/velkaro/report.h"
+#include "tools/velkaro/stopsignals.h"
 
 namespace velkaro::cli {
 
@@ -59,8 +61,11 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
                                                    : Verbosity::kNormal;
     ProgressDisplay progress(static_cast<int>(plan.size()), verbosity, isatty(fileno(err)) != 0,
                              out, err);
-    const BatchSettings settings{options->outputFolder, options->width, options->height,
-                                 options->sharpen,      options->kb,    options->jobs};
+    const StopSignals signals;
+    BatchSettings settings{options->outputFolder, options->width, options->height,
+                           options->sharpen,      options->kb,    options->jobs};
+    settings.stop = &signals.StopStarting();
+    settings.cancel = &signals.CancelRunning();
     std::mutex reportMutex;
     const auto start = std::chrono::steady_clock::now();
     const auto outcomes = RunBatch(plan, settings, [&](const FileOutcome& outcome) {
@@ -79,6 +84,12 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
     BatchSummary summary = BatchSummary::From(outcomes, seconds);
     summary.passedOver = planned.passedOver;
     std::fputs(summary.Format().c_str(), out);
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "velkaro resize: cannot write the output: %s\n", std::strerror(errno));
+        if (signals.Signal() == 0) return 1;
+    }
+    // The shell's convention for a run ended by a signal: 128 + its number.
+    if (signals.Signal() != 0) return 128 + signals.Signal();
     return summary.written == summary.total ? 0 : 1;
 }
 
