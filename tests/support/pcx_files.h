@@ -1,0 +1,103 @@
+// PCX files written byte by byte for the reader tests, and one ReadPcx or ReadDcx run over
+// bytes in memory.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "formats/ioparams.h"
+#include "formats/pcx/pcx.h"
+#include "image/vazadirer.h"
+#include "support/byte_stream.h"
+
+namespace velkaro::testing {
+
+struct TPcxSpec {
+    uint16_t width = 1;
+    uint16_t height = 1;
+    uint8_t version = 5;
+    uint8_t encoding = 1;
+    uint8_t bits = 8;
+    uint8_t planes = 1;
+    uint16_t dpiX = 72;
+    uint16_t dpiY = 72;
+    uint16_t bytesPerLine = 1;
+    std::array<TRGB, 16> headerTable{};
+};
+
+// The 128-byte header (xmin = ymin = 0) followed by `data`.
+inline std::vector<uint8_t> PcxBytes(const TPcxSpec& spec, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> file(128 + data.size(), 0);
+    std::copy(data.begin(), data.end(), file.begin() + 128);
+    const auto put16 = [&](size_t at, uint16_t value) {
+        file[at] = static_cast<uint8_t>(value);
+        file[at + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    file[0] = 10;
+    file[1] = spec.version;
+    file[2] = spec.encoding;
+    file[3] = spec.bits;
+    put16(8, static_cast<uint16_t>(spec.width - 1));
+    put16(10, static_cast<uint16_t>(spec.height - 1));
+    put16(12, spec.dpiX);
+    put16(14, spec.dpiY);
+    for (size_t i = 0; i < 16; ++i) {
+        file[16 + 3 * i] = spec.headerTable[i].r;
+        file[17 + 3 * i] = spec.headerTable[i].g;
+        file[18 + 3 * i] = spec.headerTable[i].b;
+    }
+    file[65] = spec.planes;
+    put16(66, spec.bytesPerLine);
+    return file;
+}
+
+// The marker byte and a 256-entry table whose entry i is `colour(i)` (default: grey i).
+inline void AppendLongTable(std::vector<uint8_t>& file, TRGB (*colour)(int) = nullptr) {
+    file.push_back(12);
+    for (int i = 0; i < 256; ++i) {
+        const TRGB c = colour ? colour(i) : TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+        file.insert(file.end(), {c.r, c.g, c.b});
+    }
+}
+
+inline std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One read of a PCX file (or, with `dcx`, a DCX file) held in memory.
+struct TPcxRead {
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    bool aborting = false;
+    std::vector<int32_t> reports;
+
+    // `stopAtPercent`: the progress callback sets the abort flag once it hears that value.
+    explicit TPcxRead(const std::vector<uint8_t>& bytes, bool headerOnly = false,
+                      int stopAtPercent = -1, bool dcx = false, int32_t page = 0) {
+        TMemoryStream stream = StreamOf(bytes);
+        params.DcxImageIndex = page;
+        TProgressRec progress;
+        progress.Aborting = &aborting;
+        progress.fOnProgress = [this, stopAtPercent](void*, int32_t percent) {
+            reports.push_back(percent);
+            if (percent == stopAtPercent) aborting = true;
+        };
+        if (dcx) {
+            TIEReadOptions options;
+            options.headerOnly = headerOnly;
+            ReadDcx(stream, bitmap, params, progress, options);
+        } else {
+            TPcxReadOptions options;
+            options.headerOnly = headerOnly;
+            ReadPcx(stream, bitmap, params, progress, options);
+        }
+    }
+};
+
+}  // namespace velkaro::testing
