@@ -65,6 +65,56 @@ inline void AppendLongTable(std::vector<uint8_t>& file, TRGB (*colour)(int) = nu
     }
 }
 
+// Run-length codes for `line`, each run within the line (at most 63 bytes).
+inline void AppendPcxRuns(std::vector<uint8_t>& out, const std::vector<uint8_t>& line) {
+    for (size_t i = 0; i < line.size();) {
+        size_t run = 1;
+        while (i + run < line.size() && run < 63 && line[i + run] == line[i]) ++run;
+        if (run > 1 || line[i] >= 0xC0) out.push_back(static_cast<uint8_t>(0xC0 | run));
+        out.push_back(line[i]);
+        i += run;
+    }
+}
+
+// A run-length true-colour PCX (three planes) of the given pixels, row 0 at the top.
+inline std::vector<uint8_t> TrueColourPcx(uint16_t width, uint16_t height,
+                                          TRGB (*colour)(int x, int y, int w, int h)) {
+    const uint16_t stride = static_cast<uint16_t>(width + (width & 1));
+    std::vector<uint8_t> data;
+    for (int y = 0; y < height; ++y) {
+        for (int plane = 0; plane < 3; ++plane) {
+            std::vector<uint8_t> line(stride, 0);
+            for (int x = 0; x < width; ++x) {
+                const TRGB c = colour(x, y, width, height);
+                line[x] = plane == 0 ? c.r : plane == 1 ? c.g : c.b;
+            }
+            AppendPcxRuns(data, line);
+        }
+    }
+    return PcxBytes({.width = width, .height = height, .planes = 3, .bytesPerLine = stride}, data);
+}
+
+// A DCX holding `pages` one after the other, listed in the order `listOrder` gives (page
+// numbers), with a 0 ending the list.
+inline std::vector<uint8_t> DcxBytes(const std::vector<std::vector<uint8_t>>& pages,
+                                     const std::vector<size_t>& listOrder) {
+    std::vector<uint32_t> offsets;
+    uint32_t at = static_cast<uint32_t>(4 + 4 * (listOrder.size() + 1));
+    for (const auto& page : pages) {
+        offsets.push_back(at);
+        at += static_cast<uint32_t>(page.size());
+    }
+    std::vector<uint8_t> file;
+    const auto put32 = [&](uint32_t value) {
+        for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put32(987654321);
+    for (const size_t page : listOrder) put32(offsets[page]);
+    put32(0);
+    for (const auto& page : pages) file.insert(file.end(), page.begin(), page.end());
+    return file;
+}
+
 inline std::vector<uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
