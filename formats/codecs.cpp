@@ -8,6 +8,7 @@
 #include "formats/jpeg/jpeg.h"
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
+#include "formats/tga/tga.h"
 
 namespace velkaro {
 namespace {
@@ -50,6 +51,7 @@ constexpr TIECodec kCodecs[] = {
     // PCX and DCX readers copy their data in one read.
     {ioPCX, ReadPcxFile, nullptr, false, "PCX2"},
     {ioDCX, ReadDcx, nullptr, false},
+    {ioTGA, ReadTga, nullptr},
 };
 
 }  // namespace

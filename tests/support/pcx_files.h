@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,11 +111,6 @@ inline std::vector<uint8_t> DcxBytes(const std::vector<std::vector<uint8_t>>& pa
     put32(0);
     for (const auto& page : pages) file.insert(file.end(), page.begin(), page.end());
     return file;
-}
-
-inline std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // One read of a PCX file (or, with `dcx`, a DCX file) held in memory.
