@@ -27,6 +27,10 @@ struct TProgressRec {
         }
     }
     bool IsAborting() const { return Aborting && *Aborting; }
+    // How a reader reports bad data: it raises nothing and sets the worker's flag.
+    void SetAborting() const {
+        if (Aborting) *Aborting = true;
+    }
 };
 
 }  // namespace velkaro

@@ -6,7 +6,9 @@
 #include "formats/filetypes.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
+#include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
+#include "formats/tga/tga.h"
 
 namespace velkaro {
 namespace {
@@ -35,11 +37,21 @@ void ReadJpegFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPr
              [&](TJpegReadOptions& o) { ReadJpeg(stream, bitmap, params, progress, o); });
 }
 
+void ReadPcxFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+                 TIEReadOptions& options) {
+    ReadWith(TPcxReadOptions(), options,
+             [&](TPcxReadOptions& o) { ReadPcx(stream, bitmap, params, progress, o); });
+}
+
 constexpr TIECodec kCodecs[] = {
     {ioJPEG, ReadJpegFile, WriteJpeg, true, "JFIF"},
     {ioBMP, ReadBmpFile, nullptr},
     // libpng reads small pieces, straight from the file.
     {ioPNG, ReadPng, nullptr, false},
+    // PCX and DCX readers copy their data in one read.
+    {ioPCX, ReadPcxFile, nullptr, false, "PCX2"},
+    {ioDCX, ReadDcx, nullptr, false},
+    {ioTGA, ReadTga, nullptr},
 };
 
 }  // namespace

@@ -13,10 +13,6 @@
 namespace velkaro {
 namespace {
 
-void SetAborting(TProgressRec& progress) {
-    if (progress.Aborting != nullptr) *progress.Aborting = true;
-}
-
 uint8_t HeaderKind(uint32_t infoSize) {
     switch (infoSize) {
         case 12:
@@ -145,12 +141,12 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     int64_t dataLength = options.dataLength;
     if (header.fileSize != 0 && dataLength < 1) dataLength = header.fileSize;
     if (header.signature != kBmpSignature) {
-        SetAborting(progress);
+        progress.SetAborting();
         return;
     }
     // A negative width, or a height of -2^31, has no sound meaning.
     if (header.width < 0 || header.height > INT32_MAX) {
-        SetAborting(progress);
+        progress.SetAborting();
         return;
     }
     WriteParams(header, params);
@@ -161,7 +157,7 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
 
     const TIEPixelFormat format = FormatFor(header, params.NativePixelFormat);
     if (!bitmap.Allocate(static_cast<int>(header.width), static_cast<int>(header.height), format)) {
-        SetAborting(progress);
+        progress.SetAborting();
         return;
     }
     if (format == ie8p) {

@@ -38,10 +38,6 @@ void FreeBlock(png_structp, png_voidp block) {
     std::free(block);
 }
 
-void SetAborting(TProgressRec& progress) {
-    if (progress.Aborting != nullptr) *progress.Aborting = true;
-}
-
 // How a decoded row reaches the buffer.
 enum class TRowPath {
     Straight,     // libpng writes the buffer row itself
@@ -376,7 +372,7 @@ void Decode(TPngJob& job) {
     WriteParams(job);
     if (job.headerOnly) return;
     if (!PrepareRows(job, passes)) {
-        SetAborting(job.progress);
+        job.progress.SetAborting();
         return;
     }
     DecodeRows(job, passes);
@@ -399,16 +395,16 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
         job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning,
                                            nullptr, AllocateCapped, FreeBlock);
         if (job.png != nullptr) job.info = png_create_info_struct(job.png);
-        if (job.info == nullptr || !DecodeWithJump(job)) SetAborting(progress);
+        if (job.info == nullptr || !DecodeWithJump(job)) progress.SetAborting();
     } catch (...) {
-        SetAborting(progress);
+        progress.SetAborting();
     }
     // Rows handed out last go back to their store (the file location keeps copies).
     try {
         bitmap.ReleaseRows();
         if (job.alpha != nullptr) job.alpha->ReleaseRows();
     } catch (...) {
-        SetAborting(progress);
+        progress.SetAborting();
     }
 }
 

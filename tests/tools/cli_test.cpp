@@ -259,6 +259,19 @@ TEST_F(CliTest, InfoJsonDescribesAJpeg) {
     EXPECT_NE(missing.err.find("not an existing file"), std::string::npos) << missing.err;
 }
 
+// PCX and Targa files show their own fields.
+TEST_F(CliTest, InfoJsonShowsPcxAndTargaFields) {
+    const std::string data = VELKARO_TEST_DATA;
+    const RunResult pcx = Velkaro("info --json " + data + "/pcx/palette8.pcx");
+    EXPECT_EQ(pcx.status, 0) << pcx.err;
+    EXPECT_NE(pcx.out.find("\"details\":{\"pcx_version\":5,\"colours\":256}"), std::string::npos)
+        << pcx.out;
+    const RunResult tga = Velkaro("info --json " + data + "/tga/grey8_rle.tga");
+    EXPECT_EQ(tga.status, 0) << tga.err;
+    for (const char* field : {"\"run_length\":true", "\"grey\":true", "\"gamma\":\"2.2\""})
+        EXPECT_NE(tga.out.find(field), std::string::npos) << field << " in " << tga.out;
+}
+
 // The PNG that decode writes holds exactly the pixels the library loads from the JPEG.
 TEST_F(CliTest, DecodeWritesThePictureAsLoaded) {
     const std::string jpeg = std::string(VELKARO_SAMPLES_DIR) + "/astronaut.jpg";
