@@ -7,6 +7,7 @@
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/png/png.h"
+#include "formats/pnm/pnm.h"
 
 namespace velkaro {
 namespace {
@@ -40,6 +41,9 @@ constexpr TIECodec kCodecs[] = {
     {ioBMP, ReadBmpFile, nullptr},
     // libpng reads small pieces, straight from the file.
     {ioPNG, ReadPng, nullptr, false},
+    // Anymap headers and ASCII samples are read byte by byte: through the read buffer.
+    {ioPXM, ReadPxm, nullptr},
+    {ioWBMP, ReadWbmp, nullptr},
 };
 
 }  // namespace

@@ -8,14 +8,11 @@
 #include "formats/bmp/bmpheader.h"
 #include "formats/bmp/pixelspermetre.h"
 #include "formats/ioparams.h"
+#include "formats/toolkit/aborting.h"
 #include "image/vazadirer.h"
 
 namespace velkaro {
 namespace {
-
-void SetAborting(TProgressRec& progress) {
-    if (progress.Aborting != nullptr) *progress.Aborting = true;
-}
 
 uint8_t HeaderKind(uint32_t infoSize) {
     switch (infoSize) {

@@ -15,6 +15,7 @@
 
 #include "formats/bmp/pixelspermetre.h"
 #include "formats/ioparams.h"
+#include "formats/toolkit/aborting.h"
 #include "formats/toolkit/indexpalette.h"
 #include "formats/toolkit/indexunpack.h"
 #include "image/vazadirer.h"
@@ -36,10 +37,6 @@ png_voidp AllocateCapped(png_structp, png_alloc_size_t size) {
 }
 void FreeBlock(png_structp, png_voidp block) {
     std::free(block);
-}
-
-void SetAborting(TProgressRec& progress) {
-    if (progress.Aborting != nullptr) *progress.Aborting = true;
 }
 
 // How a decoded row reaches the buffer.
