@@ -16,6 +16,8 @@ packages=(
   qt6-base-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
+  # yardsticks that make the anymap, wireless-bitmap and icon fixtures (tests/data/*/make_fixtures.py)
+  netpbm python3-pil
 )
 
 for option in "$@"; do

@@ -1,4 +1,5 @@
 // The anymap reader: header, then the raster of its magic.
+#include <algorithm>
 #include <string>
 
 #include "formats/ioparams.h"
@@ -61,7 +62,12 @@ TIEPixelFormat FormatFor(TPxmKind kind, int64_t maxval, bool native) {
 // touch: one byte per pixel).
 bool PlausibleSize(TPxmKind kind, int64_t width, int64_t height, int64_t maxval,
                    int64_t available) {
-    if (kind == TPxmKind::Bits) return PlausiblePictureSize(width, height, available, 8);
+    if (kind == TPxmKind::Bits) {
+        const int64_t rowBytes = (width + 7) / 8;
+        const int64_t coveredPixels = available / rowBytes * width +
+                                      std::min(width, available % rowBytes * 8);
+        return PlausiblePictureSize(width, height, coveredPixels, 1);
+    }
     int64_t bytesPerPixel = 1;
     if (kind == TPxmKind::AsciiGrey || kind == TPxmKind::AsciiColour) {
         bytesPerPixel = 2 * SamplesPerPixel(kind);
@@ -69,7 +75,7 @@ bool PlausibleSize(TPxmKind kind, int64_t width, int64_t height, int64_t maxval,
         bytesPerPixel = SamplesPerPixel(kind) * BytesPerSample(kind, maxval);
     }
     // The last sample needs no separator after it.
-    const int64_t slack = IsAscii(kind) ? 1 : 0;
+    const int64_t slack = IsAscii(kind) && !IsBits(kind) ? 1 : 0;
     return PlausiblePictureSize(width, height, (available + slack) / bytesPerPixel, 1);
 }
 

@@ -72,6 +72,8 @@ std::string TPxmScanner::ReadToken() {
     std::string token(1, static_cast<char>(byte));
     for (byte = Next(); IsPxmTokenByte(byte); byte = Next())
         token.push_back(static_cast<char>(byte));
+    // A comment touching the token is still a comment: its "#" is left for the next read.
+    if (byte == '#') --index_;
     return token;
 }
 

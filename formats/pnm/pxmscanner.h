@@ -24,8 +24,8 @@ class TPxmScanner {
 
     // Skips bytes that are neither digits, letters nor "#". A comment is "#" and the rest of
     // its line (whose line end is consumed), trimmed of blanks and control characters; any
-    // other token is a run of digits and letters, and the byte ending it is consumed. Empty
-    // at the end of the data.
+    // other token is a run of digits and letters, and the byte ending it is consumed unless
+    // it starts a comment. Empty at the end of the data.
     std::string ReadToken();
     // The rest of a comment line after its "#", trimmed.
     std::string ReadCommentText();
