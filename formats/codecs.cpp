@@ -4,6 +4,7 @@
 
 #include "formats/bmp/bmp.h"
 #include "formats/filetypes.h"
+#include "formats/ico/ico.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/png/png.h"
@@ -41,6 +42,9 @@ constexpr TIECodec kCodecs[] = {
     {ioBMP, ReadBmpFile, nullptr},
     // libpng reads small pieces, straight from the file.
     {ioPNG, ReadPng, nullptr, false},
+    // Icons read a few blocks at known offsets, straight from the file.
+    {ioICO, ReadIco, nullptr, false},
+    {ioCUR, ReadCur, nullptr, false},
     // Anymap headers and ASCII samples are read byte by byte: through the read buffer.
     {ioPXM, ReadPxm, nullptr},
     {ioWBMP, ReadWbmp, nullptr},
