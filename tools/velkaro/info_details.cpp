@@ -15,7 +15,11 @@ struct TDetailsRow {
 };
 
 // One row per format with fields of its own.
-const std::vector<TDetailsRow> kDetails = {};
+const std::vector<TDetailsRow> kDetails = {
+    {ioICO, IconDetails},
+    {ioCUR, CursorDetails},
+    {ioPXM, AnymapDetails},
+};
 
 }  // namespace
 

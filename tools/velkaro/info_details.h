@@ -21,6 +21,11 @@ InfoDetail Detail(const std::string& key, int value);
 InfoDetail Detail(const std::string& key, bool value);
 InfoDetail Detail(const std::string& key, const std::string& value);
 
+// Each format's own fields (info_<format>.cpp).
+std::vector<InfoDetail> IconDetails(const TIOParamsVals& params);
+std::vector<InfoDetail> CursorDetails(const TIOParamsVals& params);
+std::vector<InfoDetail> AnymapDetails(const TIOParamsVals& params);
+
 // The details of the format the record was loaded from (params.FileType); empty for formats
 // without any.
 std::vector<InfoDetail> FormatDetails(const TIOParamsVals& params);
