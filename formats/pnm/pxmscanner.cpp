@@ -5,8 +5,8 @@
 namespace velkaro {
 namespace {
 
-// Large enough that a byte costs no stream call, small enough to be nothing beside a picture.
-constexpr size_t kBlockBytes = 64 * 1024;
+// Large enough that a byte costs no stream call, small enough to cost nothing for tiny files.
+constexpr size_t kBlockBytes = 4096;
 
 bool IsDigit(int byte) {
     return byte >= '0' && byte <= '9';
