@@ -39,7 +39,8 @@ inline std::vector<uint8_t> IconImageData(const TIconImageSpec& spec) {
     PutLE(out, static_cast<uint32_t>(spec.headerHeight), 4);
     PutLE(out, 1, 2);
     PutLE(out, spec.bitCount, 2);
-    PutLE(out, 0, 8);
+    PutLE(out, 0, 4);  // compression
+    PutLE(out, 0, 4);  // image size
     PutLE(out, static_cast<uint32_t>(spec.pixelsPerMetreX), 4);
     PutLE(out, static_cast<uint32_t>(spec.pixelsPerMetreY), 4);
     out.resize(spec.headerSize, 0);
