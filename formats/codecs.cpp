@@ -4,11 +4,13 @@
 
 #include "formats/bmp/bmp.h"
 #include "formats/filetypes.h"
+#include "formats/ico/ico.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
 #include "formats/tga/tga.h"
+#include "formats/pnm/pnm.h"
 
 namespace velkaro {
 namespace {
@@ -52,6 +54,12 @@ constexpr TIECodec kCodecs[] = {
     {ioPCX, ReadPcxFile, nullptr, false, "PCX2"},
     {ioDCX, ReadDcx, nullptr, false},
     {ioTGA, ReadTga, nullptr},
+    // Icons read a few blocks at known offsets, straight from the file.
+    {ioICO, ReadIco, nullptr, false},
+    {ioCUR, ReadCur, nullptr, false},
+    // Anymap headers and ASCII samples are read byte by byte: through the read buffer.
+    {ioPXM, ReadPxm, nullptr},
+    {ioWBMP, ReadWbmp, nullptr},
 };
 
 }  // namespace

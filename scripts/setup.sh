@@ -16,8 +16,8 @@ packages=(
   qt6-base-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
-  # yardstick decodes behind the PCX and Targa fixtures (tests/data/*/make_fixtures.py)
-  python3-pil
+  # test-only yardsticks that make and decode the fixtures of tests/data/*/make_fixtures.py
+  netpbm python3-pil
 )
 
 for option in "$@"; do

@@ -272,6 +272,31 @@ TEST_F(CliTest, InfoJsonShowsPcxAndTargaFields) {
         EXPECT_NE(tga.out.find(field), std::string::npos) << field << " in " << tga.out;
 }
 
+TEST_F(CliTest, InfoShowsTheFieldsOfIconsCursorsAndAnymaps) {
+    std::ofstream(root / "in" / "scan.pgm") << "P2\n# a scanner\n2 1 255\n0 0";
+    // A 1 x 1 cursor of 24 bits with its hot spot at (5, 7).
+    const unsigned char cursor[] = {0, 0, 2, 0,  1, 0, 1, 1, 0, 0, 5, 0, 7, 0, 48, 0, 0, 0, 22,
+                                    0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,  1, 0, 24};
+    std::vector<char> bytes(cursor, cursor + sizeof(cursor));
+    bytes.resize(22 + 48);
+    std::ofstream(root / "in" / "arrow.cur", std::ios::binary).write(bytes.data(), bytes.size());
+    const struct {
+        std::string file;
+        const char* details;
+    } cases[] = {
+        {std::string(VELKARO_TEST_DATA) + "/ico/png256.ico",
+         "\"details\":{\"entry\":0,\"entries\":\"16x16x32, 48x48x32\"}"},
+        {(root / "in" / "arrow.cur").string(),
+         "\"details\":{\"entry\":0,\"hotSpotX\":5,\"hotSpotY\":7}"},
+        {(root / "in" / "scan.pgm").string(), "\"details\":{\"comments\":\"a scanner\"}"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = Velkaro("info --json " + c.file);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.details), std::string::npos) << run.out;
+    }
+}
+
 // The PNG that decode writes holds exactly the pixels the library loads from the JPEG.
 TEST_F(CliTest, DecodeWritesThePictureAsLoaded) {
     const std::string jpeg = std::string(VELKARO_SAMPLES_DIR) + "/astronaut.jpg";

@@ -16,9 +16,8 @@ struct TDetailsRow {
 
 // One row per format with fields of its own.
 const std::vector<TDetailsRow> kDetails = {
-    {ioPCX, PcxDetails},
-    {ioDCX, DcxDetails},
-    {ioTGA, TgaDetails},
+    {ioPCX, PcxDetails},  {ioDCX, DcxDetails},    {ioTGA, TgaDetails},
+    {ioICO, IconDetails}, {ioCUR, CursorDetails}, {ioPXM, AnymapDetails},
 };
 
 }  // namespace

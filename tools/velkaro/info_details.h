@@ -25,6 +25,9 @@ InfoDetail Detail(const std::string& key, const std::string& value);
 std::vector<InfoDetail> PcxDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> DcxDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> TgaDetails(const TIOParamsVals& params);
+std::vector<InfoDetail> IconDetails(const TIOParamsVals& params);
+std::vector<InfoDetail> CursorDetails(const TIOParamsVals& params);
+std::vector<InfoDetail> AnymapDetails(const TIOParamsVals& params);
 
 // The details of the format the record was loaded from (params.FileType); empty for formats
 // without any.

@@ -1,0 +1,18 @@
+// `velkaro info` fields of portable anymaps.
+#include <string>
+
+#include "formats/ioparams.h"
+#include "tools/velkaro/info_details.h"
+
+namespace velkaro::cli {
+
+std::vector<InfoDetail> AnymapDetails(const TIOParamsVals& params) {
+    std::string comments;
+    for (const std::string& line : params.PxmComments) {
+        if (!comments.empty()) comments += " | ";
+        comments += line;
+    }
+    return {Detail("comments", comments)};
+}
+
+}  // namespace velkaro::cli
