@@ -4,6 +4,7 @@
 
 #include "formats/bmp/bmp.h"
 #include "formats/filetypes.h"
+#include "formats/gif/gif.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/png/png.h"
@@ -38,6 +39,7 @@ void ReadJpegFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPr
 constexpr TIECodec kCodecs[] = {
     {ioJPEG, ReadJpegFile, WriteJpeg, true, "JFIF"},
     {ioBMP, ReadBmpFile, nullptr},
+    {ioGIF, ReadGif, nullptr},
     // libpng reads small pieces, straight from the file.
     {ioPNG, ReadPng, nullptr, false},
 };
