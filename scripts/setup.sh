@@ -16,6 +16,8 @@ packages=(
   qt6-base-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
+  # GIF tests: test-only yardstick (giflib) and the fixture generator (Pillow)
+  libgif-dev python3-pil
 )
 
 for option in "$@"; do
