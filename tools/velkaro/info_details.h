@@ -25,4 +25,7 @@ InfoDetail Detail(const std::string& key, const std::string& value);
 // without any.
 std::vector<InfoDetail> FormatDetails(const TIOParamsVals& params);
 
+// The rows of FormatDetails, one function per format (tools/velkaro/info_<format>.cpp).
+std::vector<InfoDetail> GifDetails(const TIOParamsVals& params);
+
 }  // namespace velkaro::cli
