@@ -12,37 +12,69 @@
 
 namespace {
 
-// Pictures above this many pixels are only read header-deep, to keep runs fast.
+using namespace velkaro;
+
+// Files whose frames and screen add up to more pixels than this are only read header-deep,
+// to keep runs fast.
 constexpr int64_t kMaxFuzzPixels = 1 << 18;
+constexpr int32_t kMaxFuzzFrames = 64;
+
+void Read(TMemoryStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool& aborting,
+          TIEReadOptions& options) {
+    aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    stream.SetPosition(0);
+    ReadGif(stream, bitmap, params, progress, options);
+}
+
+// The pixels a full read of frames 0..last will touch at most: every frame's, and the screen
+// as large as the largest of them.
+bool SmallEnough(TMemoryStream& stream, int32_t last, bool native) {
+    int64_t pixels = 0, width = 0, height = 0;
+    for (int32_t i = 0; i <= last; ++i) {
+        TIEBitmap bitmap;
+        TIOParamsVals params;
+        params.NativePixelFormat = native;
+        params.SetImageIndex(i);
+        TIEReadOptions options;
+        options.headerOnly = true;
+        bool aborting = false;
+        Read(stream, bitmap, params, aborting, options);
+        if (aborting) return false;
+        pixels += int64_t{params.Width} * params.Height;
+        width = std::max<int64_t>({width, params.Width, params.GifScreenWidth});
+        height = std::max<int64_t>({height, params.Height, params.GifScreenHeight});
+    }
+    return pixels + width * height <= kMaxFuzzPixels;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace velkaro;
     if (size < 1) return 0;
     // The first byte picks the options and the frame; the rest is the file.
-    const uint8_t options = data[0];
+    const uint8_t choice = data[0];
     TMemoryStream stream;
     stream.Write(data + 1, static_cast<int64_t>(size - 1));
+    const bool native = (choice & 1) != 0;
+    const int32_t index = (choice >> 2) - 1;  // -1 (the last) up to 62
 
     TIEBitmap bitmap;
     TIOParamsVals params;
-    params.NativePixelFormat = (options & 1) != 0;
-    params.SetImageIndex((options >> 2) - 1);  // -1 (the last) up to 62
+    TIEReadOptions options;
+    options.headerOnly = true;
     bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    TIEReadOptions read;
-    read.ignoreAlpha = (options & 2) != 0;
-    read.headerOnly = true;
-    stream.SetPosition(0);
-    ReadGif(stream, bitmap, params, progress, read);
-    const int64_t width = std::max<int64_t>(params.Width, params.GifScreenWidth);
-    const int64_t height = std::max<int64_t>(params.Height, params.GifScreenHeight);
-    if (aborting || width * height > kMaxFuzzPixels) return 0;
-    stream.SetPosition(0);
-    read.headerOnly = false;
-    ReadGif(stream, bitmap, params, progress, read);
-    if (read.alphaMask) read.alphaMask->CopyToAlphaChannel(bitmap);
+    Read(stream, bitmap, params, aborting, options);
+    const int32_t count = params.ImageCount();
+    const int32_t last = index < 0 || index >= count ? count - 1 : index;
+    if (aborting || last >= kMaxFuzzFrames || !SmallEnough(stream, last, native)) return 0;
+
+    params.NativePixelFormat = native;
+    params.SetImageIndex(index);
+    options.headerOnly = false;
+    options.ignoreAlpha = (choice & 2) != 0;
+    Read(stream, bitmap, params, aborting, options);
+    if (options.alphaMask) options.alphaMask->CopyToAlphaChannel(bitmap);
     return 0;
 }

@@ -234,8 +234,14 @@ class TGifReader {
     bool Compose(const TGifFrame& frame) {
         const int64_t width = std::max<int64_t>(header_.screenWidth, frame.Width());
         const int64_t height = std::max<int64_t>(header_.screenHeight, frame.Height());
-        if (!PlausiblePictureSize(width, height, fileBytes_, kGifPixelsPerByte)) return Abort();
-        if (width == 0 || height == 0) return true;  // nothing to draw on
+        if (!canvas_.Started() && (width == 0 || height == 0)) return true;  // nothing to draw on
+        // A new or grown screen is filled whole: it counts like decoded pixels.
+        const int64_t oldWidth = canvas_.Started() ? bitmap_.Width() : 0;
+        const int64_t oldHeight = canvas_.Started() ? bitmap_.Height() : 0;
+        if (width > oldWidth || height > oldHeight) {
+            decodedPixels_ += std::max(width, oldWidth) * std::max(height, oldHeight);
+            if (!PlausiblePixelCount(decodedPixels_, fileBytes_, kGifPixelsPerByte)) return Abort();
+        }
         if (!canvas_.Add(frame, width, height, params_.GifBackground)) return Abort();
         canvasFormat_ = FormatOf(frame);
         return true;
@@ -282,7 +288,7 @@ class TGifReader {
     std::vector<TRGB> globalTable_;
     TGifControl control_;  // of the next frame
     int64_t count_ = 0;
-    int64_t decodedPixels_ = 0;
+    int64_t decodedPixels_ = 0;  // indexes decoded and screen pixels filled so far
     bool stopped_ = false;
     std::optional<TGifFrame> first_;
     TGifCanvas canvas_;
