@@ -157,7 +157,7 @@ class TGifReader {
         params_.GifInterlaced = d.interlaced;
         params_.GifDelay = frame.control.delay;
         params_.GifTransparent = frame.control.Transparent();
-        params_.GifTransparentColor = frame.Colour(frame.control.transparentIndex);
+        params_.GifTransparentColor = TIndexPalette(frame.table)[frame.control.transparentIndex];
         params_.GifDisposal = frame.control.Disposal();
         params_.BitsPerSample = sizeBits + 1;
         params_.SamplesPerPixel = 1;

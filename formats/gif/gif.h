@@ -1,5 +1,6 @@
 // GIF reading: one frame of a GIF 87a/89a file, composed over the frames before it when the
-// file is an animation.
+// file is an animation. Written here rather than on a GIF library because the frame choice,
+// the composition, the record's fields and the failure rules are this library's own.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/toolkit/indexpalette.h"
+
 namespace velkaro {
 namespace {
 
@@ -80,13 +82,14 @@ void TGifCanvas::Draw(const TGifFrame& frame) {
     const int64_t columns = std::clamp<int64_t>(pixels_.Width() - left, 0, frame.Width());
     const int64_t rows = std::clamp<int64_t>(pixels_.Height() - top, 0, frame.Height());
     if (columns == 0) return;
+    const TIndexPalette palette(frame.table);
     for (int64_t y = 0; y < rows; ++y) {
         uint8_t* row = pixels_.ScanRow(static_cast<int>(top + y)) + left * 3;
         uint8_t* alphaRow = alpha_.ScanRow(static_cast<int32_t>(top + y)) + left;
         const size_t offset = static_cast<size_t>(y * frame.Width());
         for (int64_t x = 0; x < columns; ++x) {
             if (frame.SeeThrough(offset + x)) continue;
-            PutColour(row + x * 3, frame.Colour(frame.indexes[offset + x]));
+            PutColour(row + x * 3, palette[frame.indexes[offset + x]]);
             alphaRow[x] = 255;
         }
     }

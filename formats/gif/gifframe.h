@@ -19,8 +19,6 @@ struct TGifFrame {
 
     int64_t Width() const { return descriptor.width; }
     int64_t Height() const { return descriptor.height; }
-    // The colour of an index; black beyond the table.
-    TRGB Colour(uint8_t index) const { return index < table.size() ? table[index] : TRGB{}; }
     // The pixel at this offset in `indexes` shows what lies beneath the frame.
     bool SeeThrough(size_t offset) const {
         return control.Transparent() && indexes[offset] == control.transparentIndex;
