@@ -95,7 +95,7 @@ class TGifReader {
 
     void ReadExtension() {
         const uint8_t label = reader_.U8();
-        if (label == kGifGraphicControl && count_ <= target_) {
+        if (label == kGifGraphicControl) {
             control_ = ReadGifControl(reader_);
         } else if (label == kGifComment) {
             ReadComments();

@@ -1,12 +1,13 @@
 #include "formats/gif/gifblocks.h"
 
+#include "formats/gif/gifsubblocks.h"
 #include "formats/toolkit/endian.h"
 
 namespace velkaro {
 namespace {
 
 constexpr int kHeaderSize = 13;
-constexpr int kControlSize = 6;
+constexpr size_t kControlSize = 4;
 constexpr int kDescriptorSize = 9;
 
 TGifTableInfo TableInfo(uint8_t packed) {
@@ -40,8 +41,10 @@ std::vector<TRGB> ReadGifColourTable(TBoundedReader& reader, int entries) {
 }
 
 TGifControl ReadGifControl(TBoundedReader& reader) {
-    const auto bytes = reader.ReadRecord<kControlSize>();
-    return {bytes[1], GetLE16(&bytes[2]), bytes[4]};
+    std::vector<uint8_t> bytes = ReadGifSubBlock(reader);
+    if (!bytes.empty()) SkipGifSubBlocks(reader);
+    bytes.resize(kControlSize, 0);
+    return {bytes[0], GetLE16(&bytes[1]), bytes[3]};
 }
 
 TGifDescriptor ReadGifDescriptor(TBoundedReader& reader) {

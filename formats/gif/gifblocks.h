@@ -58,7 +58,8 @@ struct TGifDescriptor {
 TGifHeader ReadGifHeader(TBoundedReader& reader);
 // `entries` colours of three bytes; entries the stream lacks are black.
 std::vector<TRGB> ReadGifColourTable(TBoundedReader& reader, int entries);
-// From the size byte after the label: size (ignored), packed, delay, index, terminator.
+// The sub-blocks after the label: packed, delay and index from the first (zero where it is
+// short), the rest passed over.
 TGifControl ReadGifControl(TBoundedReader& reader);
 // The nine bytes after the 0x2C introducer.
 TGifDescriptor ReadGifDescriptor(TBoundedReader& reader);

@@ -61,6 +61,16 @@ TGifFrameSpec Solid(uint16_t left, uint16_t top, uint16_t width, uint16_t height
     return frame;
 }
 
+TGifFileSpec Still() {
+    TGifFileSpec spec;
+    spec.screenWidth = 4, spec.screenHeight = 2;
+    spec.globalTable = {kRed, kGreen};
+    TGifFrameSpec frame = Solid(0, 0, 4, 2, 0);
+    frame.indexes = {0, 1, 0, 1, 1, 0, 1, 0};
+    spec.frames = {frame};
+    return spec;
+}
+
 // --- one frame ----------------------------------------------------------------------------------
 
 TEST(GifReader, StillPictureAndItsParameters) {
@@ -220,6 +230,24 @@ TEST(GifReader, TransparentIndexBecomesAMaskFromTheLocalTable) {
     EXPECT_FALSE(opaque.options.alphaMask);
 }
 
+TEST(GifReader, ControlExtensionIsReadAsSubBlocks) {
+    // A control block two bytes longer than usual, both of them the descriptor's introducer.
+    TGifFileSpec spec = Still();
+    spec.frames[0].control = TGifControlSpec{1, true, 1, 7};
+    std::vector<uint8_t> bytes = BuildGif(spec);
+    const auto at = static_cast<std::ptrdiff_t>(13 + 6 + 2);  // the control block's size
+    bytes[static_cast<size_t>(at)] = 6;
+    bytes.insert(bytes.begin() + at + 5, {0x2C, 0x2C});
+    TGifRead read(bytes);
+    ASSERT_FALSE(read.aborting);
+    EXPECT_EQ(read.params.ImageCount(), 1);
+    EXPECT_EQ(read.params.GifDelay, 7);
+    EXPECT_EQ(read.params.GifDisposal, 1);
+    EXPECT_EQ(read.bitmap.Width(), 4);
+    ASSERT_TRUE(read.options.alphaMask);
+    EXPECT_EQ(read.AlphaAt(1, 0), 0);
+}
+
 // --- animations ---------------------------------------------------------------------------------
 
 // Screen 6 x 4, background blue (index 2). Frame 0 red over the left half, disposed of;
@@ -301,7 +329,7 @@ TEST(GifAnimation, FramesReachingOutOfTheScreenAreClipped) {
     EXPECT_EQ(read.At(3, 2), Bgr(kGreen));
     EXPECT_EQ(read.At(2, 2), Bgr(kRed));
     EXPECT_EQ(read.At(4, 4), Bgr(kGreen));
-    EXPECT_EQ(read.At(0, 4), Bgr(kRed));  // grown area: background, opaque
+    EXPECT_EQ(read.At(0, 4), Bgr(kRed));   // grown area: background, opaque
     EXPECT_FALSE(read.options.alphaMask);  // nothing on the screen is transparent
 }
 
@@ -369,16 +397,6 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
 std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, std::vector<uint8_t> with) {
     std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     return bytes;
-}
-
-TGifFileSpec Still() {
-    TGifFileSpec spec;
-    spec.screenWidth = 4, spec.screenHeight = 2;
-    spec.globalTable = {kRed, kGreen};
-    TGifFrameSpec frame = Solid(0, 0, 4, 2, 0);
-    frame.indexes = {0, 1, 0, 1, 1, 0, 1, 0};
-    spec.frames = {frame};
-    return spec;
 }
 
 struct BrokenCase {
