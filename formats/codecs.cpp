@@ -4,13 +4,14 @@
 
 #include "formats/bmp/bmp.h"
 #include "formats/filetypes.h"
+#include "formats/gif/gif.h"
 #include "formats/ico/ico.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
-#include "formats/tga/tga.h"
 #include "formats/pnm/pnm.h"
+#include "formats/tga/tga.h"
 
 namespace velkaro {
 namespace {
@@ -48,6 +49,7 @@ void ReadPcxFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
 constexpr TIECodec kCodecs[] = {
     {ioJPEG, ReadJpegFile, WriteJpeg, true, "JFIF"},
     {ioBMP, ReadBmpFile, nullptr},
+    {ioGIF, ReadGif, nullptr},
     // libpng reads small pieces, straight from the file.
     {ioPNG, ReadPng, nullptr, false},
     // PCX and DCX readers copy their data in one read.

@@ -1,9 +1,12 @@
 #include "formats/lzwhooks.h"
 
+#include "formats/gif/giflzw.h"
+
 namespace velkaro {
 
-// The built-in GIF and TIFF coders install themselves here when they are linked in.
-TGifLzwDecoder DefaultGifLzwDecoder = nullptr;
+// The built-in coders; null where this build has none. Constant-initialised, so records made
+// during static initialisation see them too.
+TGifLzwDecoder DefaultGifLzwDecoder = DecodeGifLzw;
 TGifLzwEncoder DefaultGifLzwEncoder = nullptr;
 TTiffLzwDecoder DefaultTiffLzwDecoder = nullptr;
 TTiffLzwEncoder DefaultTiffLzwEncoder = nullptr;

@@ -17,7 +17,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # test-only yardsticks that make and decode the fixtures of tests/data/*/make_fixtures.py
-  netpbm python3-pil
+  # and the GIF tests (giflib)
+  netpbm python3-pil libgif-dev
 )
 
 for option in "$@"; do

@@ -14,5 +14,8 @@ inline constexpr int64_t kAlwaysPlausiblePixels = 100'000'000;
 // 65,000 × 65,000 pixels would otherwise cost gigabytes and a minute of decoding filler.
 bool PlausiblePictureSize(int64_t width, int64_t height, int64_t availableBytes,
                           int64_t pixelsPerByte);
+// The same rule for a count of pixels, e.g. all the frames of an animation that one load
+// decodes together.
+bool PlausiblePixelCount(int64_t pixels, int64_t availableBytes, int64_t pixelsPerByte);
 
 }  // namespace velkaro

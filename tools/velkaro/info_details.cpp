@@ -16,8 +16,8 @@ struct TDetailsRow {
 
 // One row per format with fields of its own.
 const std::vector<TDetailsRow> kDetails = {
-    {ioPCX, PcxDetails},  {ioDCX, DcxDetails},    {ioTGA, TgaDetails},
-    {ioICO, IconDetails}, {ioCUR, CursorDetails}, {ioPXM, AnymapDetails},
+    {ioPCX, PcxDetails},    {ioDCX, DcxDetails},    {ioTGA, TgaDetails}, {ioICO, IconDetails},
+    {ioCUR, CursorDetails}, {ioPXM, AnymapDetails}, {ioGIF, GifDetails},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ InfoDetail Detail(const std::string& key, bool value);
 InfoDetail Detail(const std::string& key, const std::string& value);
 
 // Each format's own fields, one function per format (info_<format>.cpp).
+std::vector<InfoDetail> GifDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> PcxDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> DcxDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> TgaDetails(const TIOParamsVals& params);

@@ -24,5 +24,14 @@ TEST(PlausiblePictureSize, BelievesWhatTheDataCanBack) {
     }
 }
 
+TEST(PlausiblePixelCount, SameRuleForAnyCount) {
+    EXPECT_TRUE(PlausiblePixelCount(kAlwaysPlausiblePixels, 0, 1024));
+    EXPECT_FALSE(PlausiblePixelCount(kAlwaysPlausiblePixels + 1024, 0, 1024));
+    // Five gigapixels, more than one picture's sides allow, backed by enough data.
+    EXPECT_TRUE(PlausiblePixelCount(5'000'000'000, 5'000'000, 1024));
+    EXPECT_FALSE(PlausiblePixelCount(5'000'000'000, 4'000'000, 1024));
+    EXPECT_FALSE(PlausiblePixelCount(-1, INT64_MAX, 1));
+}
+
 }  // namespace
 }  // namespace velkaro
