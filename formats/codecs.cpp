@@ -7,6 +7,7 @@
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/png/png.h"
+#include "formats/tiff/tiff.h"
 
 namespace velkaro {
 namespace {
@@ -35,7 +36,17 @@ void ReadJpegFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPr
              [&](TJpegReadOptions& o) { ReadJpeg(stream, bitmap, params, progress, o); });
 }
 
+// Offsets count from where the TIFF starts, also inside a stream of several pictures.
+void ReadTiffFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+                  TIEReadOptions& options) {
+    TTiffReadOptions tiff;
+    tiff.ignoreAlpha = options.ignoreAlpha;
+    ReadWith(std::move(tiff), options,
+             [&](TTiffReadOptions& o) { ReadTiff(stream, bitmap, params, progress, o); });
+}
+
 constexpr TIECodec kCodecs[] = {
+    {ioTIFF, ReadTiffFile, nullptr, true, "TIFF"},
     {ioJPEG, ReadJpegFile, WriteJpeg, true, "JFIF"},
     {ioBMP, ReadBmpFile, nullptr},
     // libpng reads small pieces, straight from the file.

@@ -1,11 +1,13 @@
 #include "formats/lzwhooks.h"
 
+#include "formats/tiff/tifflzw.h"
+
 namespace velkaro {
 
-// The built-in GIF and TIFF coders install themselves here when they are linked in.
+// The built-in coders that exist are the defaults; the others are installed here as they come.
 TGifLzwDecoder DefaultGifLzwDecoder = nullptr;
 TGifLzwEncoder DefaultGifLzwEncoder = nullptr;
-TTiffLzwDecoder DefaultTiffLzwDecoder = nullptr;
+TTiffLzwDecoder DefaultTiffLzwDecoder = DecodeTiffLzw;
 TTiffLzwEncoder DefaultTiffLzwEncoder = nullptr;
 
 }  // namespace velkaro

@@ -34,7 +34,7 @@ using TTiffLzwDecoder = const uint8_t* (*)(const uint8_t* input, int64_t inputSi
 using TTiffLzwEncoder = void (*)(TStream& output, const uint8_t* input, int64_t inputSize);
 
 // The process-wide defaults installed in every new or reset record; also the fallback a reader
-// uses when a record's hook is null. Null until the built-in coders are linked in.
+// uses when a record's hook is null. Null where the library has no built-in coder yet.
 extern TGifLzwDecoder DefaultGifLzwDecoder;
 extern TGifLzwEncoder DefaultGifLzwEncoder;
 extern TTiffLzwDecoder DefaultTiffLzwDecoder;
