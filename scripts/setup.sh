@@ -16,6 +16,8 @@ packages=(
   qt6-base-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
+  # test-only: libtiff as the TIFF reader's yardstick, its tools make the TIFF fixtures
+  libtiff-dev libtiff-tools
 )
 
 for option in "$@"; do

@@ -37,11 +37,10 @@ bool UsesPredictor(const TTiffVars& vars) {
                                    vars.compression == tcAdobeDeflate);
 }
 
-// Which schemes read FillOrder-2 data with their bits reversed first (LZW does it itself).
+// FillOrder 2 data are stored with the bits of every byte reversed, whatever the scheme
+// (as libtiff writes them); the LZW routine reverses its input itself.
 bool ReversesBits(const TTiffVars& vars) {
-    if (vars.fillOrder != 2) return false;
-    return (vars.compression == tcNone && vars.bitsPerSample == 1) ||
-           vars.compression == tcPackBits || vars.IsCcitt();
+    return vars.fillOrder == 2 && vars.compression != tcLzw;
 }
 
 }  // namespace

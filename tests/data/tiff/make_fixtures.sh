@@ -38,6 +38,7 @@ raw2tiff -w $w -l $h -d byte -b 1 -p minisblack -c none "$scratch/grey.raw" "$sc
 raw2tiff -w $w -l $h -d short -b 1 -p minisblack -c none "$scratch/grey16.raw" "$scratch/grey16.tif"
 raw2tiff -w $w -l $h -d byte -b 1 -p minisblack -c none "$scratch/bw.raw" "$scratch/bw8.tif"
 tiffdither "$scratch/bw8.tif" "$scratch/bw.tif"
+tiffset -s 270 "bilevel pattern" "$scratch/bw.tif"
 
 # Colour and grey through every general-purpose scheme, stripped (5 rows a strip) and tiled.
 for scheme in none packbits lzw lzw:2 zip zip:2; do
@@ -46,7 +47,7 @@ for scheme in none packbits lzw lzw:2 zip zip:2; do
   tiffcp -s -r 5 -c "$scheme" "$scratch/grey.tif" "grey-$name.tif"
 done
 tiffcp -t -w 16 -l 16 -c lzw "$scratch/rgb.tif" rgb-lzw-tiled.tif
-tiffcp -t -w 16 -l 16 -c none "$scratch/grey.tif" grey-none-tiled.tif
+tiffcp -t -w 16 -l 16 -c packbits "$scratch/grey.tif" grey-packbits-tiled.tif
 tiffcp -s -r 5 -p separate -c none "$scratch/rgb.tif" rgb-none-planar.tif
 tiffcp -s -r 5 -p separate -c lzw "$scratch/rgb.tif" rgb-lzw-planar.tif
 tiffcp -s -r 7 -c lzw:2 "$scratch/grey16.tif" grey16-lzw-p2.tif
