@@ -140,7 +140,8 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
         DecodeJpeg(bytes, bitmap, vars, progress, options);
         return;
     }
-    if (!bitmap.Allocate(static_cast<int>(vars.imageWidth), static_cast<int>(vars.imageLength),
+    if (vars.stripOffsets.empty() ||
+        !bitmap.Allocate(static_cast<int>(vars.imageWidth), static_cast<int>(vars.imageLength),
                          ie24RGB)) {
         *progress.Aborting = true;
         return;

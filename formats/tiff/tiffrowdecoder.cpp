@@ -13,7 +13,7 @@ namespace velkaro {
 namespace {
 
 int64_t SamplesInRow(const TTiffVars& vars) {
-    return vars.planarConfiguration == 1 ? vars.samplesPerPixel : 1;
+    return vars.planarConfiguration == 2 ? 1 : vars.samplesPerPixel;
 }
 
 // Uncompressed Y,Cb,Cr rows sampled (2, 1): units of Y0, Y1, Cb, Cr for two pixels.
