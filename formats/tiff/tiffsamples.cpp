@@ -60,6 +60,7 @@ TTiffSampleConverter::TKind TTiffSampleConverter::KindOf(const TTiffVars& vars,
     const int32_t s = vars.samplesPerPixel;
     const int32_t b = vars.bitsPerSample;
     const bool rgbBuffer = format == ie24RGB;
+    if (b < 1) return TKind::None;
     if (p == tpRgb && b == 8 && (s == 3 || s == 4)) return rgbBuffer ? TKind::Rgb8 : TKind::None;
     if (p == tpRgb && b == 8 && s >= 5 && !vars.extraSamples.empty())
         return rgbBuffer ? TKind::RgbExtra8 : TKind::None;

@@ -147,6 +147,7 @@ void WriteTiffParams(const TTiffDirectory& directory, const TTiffVars& vars,
     params.TiffPageNumber = static_cast<int32_t>(d.IntegerAt(297, 0));
     params.TiffPageNumberTotal = static_cast<int32_t>(d.IntegerAt(297, 1));
     params.TiffFillOrder = vars.fillOrder;
+    params.TiffTiled = vars.tileWidth > 0 || vars.tileLength > 0;
 
     const int64_t unit = d.Integer(296, 2);
     const double factor = UnitFactor(unit);

@@ -15,7 +15,9 @@ struct TDetailsRow {
 };
 
 // One row per format with fields of its own.
-const std::vector<TDetailsRow> kDetails = {};
+const std::vector<TDetailsRow> kDetails = {
+    {ioTIFF, TiffDetails},
+};
 
 }  // namespace
 

@@ -21,6 +21,9 @@ InfoDetail Detail(const std::string& key, int value);
 InfoDetail Detail(const std::string& key, bool value);
 InfoDetail Detail(const std::string& key, const std::string& value);
 
+// The fields of each format with details of its own (info_<format>.cpp).
+std::vector<InfoDetail> TiffDetails(const TIOParamsVals& params);
+
 // The details of the format the record was loaded from (params.FileType); empty for formats
 // without any.
 std::vector<InfoDetail> FormatDetails(const TIOParamsVals& params);
