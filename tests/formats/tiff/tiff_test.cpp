@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/jpeg/jpeg.h"
 #include "formats/lzwhooks.h"
 #include "formats/tiff/tiffbuilder.h"
 #include "formats/toolkit/iemask.h"
@@ -456,6 +457,49 @@ TEST(TiffMetadata, ExifBlockInMemoryGivesFieldsAndThumbnail) {
     ReadTiffBlock(block, thumb, thumbParams, progress, thumbnailMode);
     EXPECT_FALSE(aborting);
     EXPECT_EQ(thumb.Pixels_ie24RGB(1, 0), (TRGB{6, 5, 4}));
+}
+
+TEST(TiffMetadata, OldStyleJpegThumbnailIsDecoded) {
+    // A camera thumbnail: Compression 6 and the JPEG stream at the strip offset, no byte counts.
+    TIEBitmap source(16, 8, ie24RGB);
+    source.Fill(0x0000FF);  // red as a colour value
+    TIOParamsVals jpegParams;
+    TMemoryStream jpeg;
+    TProgressRec progress;
+    bool aborting = false;
+    progress.Aborting = &aborting;
+    WriteJpeg(jpeg, source, jpegParams, progress);
+    std::vector<uint8_t> stream(static_cast<size_t>(jpeg.Size()));
+    std::copy_n(jpeg.Memory(), stream.size(), stream.begin());
+    stream.insert(stream.end(), {0x12, 0x34});  // bytes after the end-of-image marker
+    TTiffPage page = TTiffPage::Picture(16, 8, 3, 8, 6, 6, stream);
+    page.byteCounts = false;
+    TTiffRead read;
+    read.options.thumbnail = true;
+    read.Run(OnePage(page));
+    ASSERT_FALSE(read.aborting);
+    ASSERT_EQ(read.bitmap.Width(), 16);
+    const TRGB pixel = read.bitmap.Pixels_ie24RGB(8, 4);
+    EXPECT_GT(pixel.r, 240);
+    EXPECT_LT(pixel.g, 16);
+}
+
+TEST(TiffStructure, SubIfdIndexSelectsASubPage) {
+    for (const uint16_t type : {uint16_t{4}, uint16_t{13}}) {
+        TTiffBuilder builder;
+        builder.pages.push_back(TTiffPage::Picture(1, 1, 1, 8, 1, 1, {10}));
+        builder.pages.push_back(TTiffPage::Picture(1, 1, 1, 8, 1, 1, {20}));
+        builder.Build();
+        builder.pages[0].tags[330] = {type, {builder.directoryOffsets[1]}, {}};
+        builder.Build();
+        builder.pages[0].tags[330] = {type, {builder.directoryOffsets[1]}, {}};
+        builder.nextOffsetOverride[0] = 0;
+        TTiffRead read;
+        read.params.TiffSubIfdIndex = 0;
+        read.Run(builder.Build(), true);
+        ASSERT_FALSE(read.aborting);
+        EXPECT_EQ(read.bitmap.Pixels_ie8(0, 0), 20) << type;
+    }
 }
 
 TEST(TiffMetadata, ThumbnailAbove400PixelsFails) {

@@ -24,6 +24,7 @@ struct TTiffPage {
     std::map<uint16_t, TTiffTag> tags;
     std::vector<std::vector<uint8_t>> strips;  // StripOffsets/StripByteCounts are added
     bool tiles = false;                        // the pieces are tiles (TileOffsets/ByteCounts)
+    bool byteCounts = true;                    // write StripByteCounts (or TileByteCounts)
 
     TTiffPage& Short(uint16_t tag, std::vector<uint32_t> values) {
         tags[tag] = {3, std::move(values), {}};
@@ -86,7 +87,7 @@ class TTiffBuilder {
                 const uint16_t offsetTag = page.tiles ? 324 : 273;
                 const uint16_t countTag = page.tiles ? 325 : 279;
                 if (!page.tags.count(offsetTag)) page.Long(offsetTag, offsets);
-                if (!page.tags.count(countTag)) page.Long(countTag, counts);
+                if (!page.tags.count(countTag) && page.byteCounts) page.Long(countTag, counts);
             }
             // Values that do not fit in the entry go before the directory.
             std::map<uint16_t, uint32_t> valueOffsets;
