@@ -74,7 +74,10 @@ void ConvertTiffRows(const TTiffVars& vars, TIEBitmap& bitmap, int64_t firstRow,
                 bitmap.Access = access;
                 return;
             }
-            if (result == TTiffRow::DataUsedUp) usedUp = true;
+            if (result == TTiffRow::DataUsedUp) {
+                usedUp = true;
+                break;
+            }
             if (decoders.size() == 1) {
                 samples = decoders[p]->Row();
             } else {
