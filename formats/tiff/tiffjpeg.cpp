@@ -6,20 +6,10 @@
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/tiff/tiffpage.h"
-#include "formats/toolkit/boundedreader.h"
 #include "image/vazadirer.h"
 
 namespace velkaro {
 namespace {
-
-std::vector<uint8_t> ReadAt(const TTiffSource& source, int64_t offset, int64_t size) {
-    TBoundedReader reader(source.stream);
-    const int64_t position = source.base + offset;
-    if (offset < 0 || size < 0) return {};
-    reader.Seek(position);
-    if (reader.Position() != position) return {};
-    return reader.ReadBytes(size > 0 ? size : reader.Remaining());
-}
 
 // Decodes one JPEG stream held in memory with a record of its own, so that the page's fields
 // (size, resolution, scale settings) stay as the TIFF reader set them. An ICC profile the
@@ -103,7 +93,7 @@ void ReadTiffJpegPieces(const TTiffSource& source, const TTiffVars& vars, TIEBit
     for (size_t i = 0; i < offsets.size() && !progress.IsAborting(); ++i) {
         if (y >= bitmap.Height()) break;
         const std::vector<uint8_t> data =
-            ReadAt(source, offsets[i], i < counts.size() ? counts[i] : 0);
+            ReadTiffPiece(source, offsets[i], i < counts.size() ? counts[i] : 0);
         TIEBitmap piece;
         DecodeJpeg(data, piece, vars, pieceProgress, options);
         if (!piece.IsEmpty()) {
@@ -129,7 +119,7 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
         const int64_t start = vars.jpegInterchangeFormat != 0 ? vars.jpegInterchangeFormat
                               : vars.stripOffsets.empty()     ? 0
                                                               : vars.stripOffsets[0];
-        std::vector<uint8_t> bytes = ReadAt(source, start, 0);
+        std::vector<uint8_t> bytes = ReadTiffPiece(source, start, 0);
         const size_t length =
             bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 ? JpegStreamLength(bytes) : 0;
         if (length == 0) {
@@ -147,13 +137,13 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
         return;
     }
     // The shared header and tables, and the scan header that only the first strip carries.
-    const std::vector<uint8_t> header = ReadAt(
+    const std::vector<uint8_t> header = ReadTiffPiece(
         source, vars.jpegInterchangeFormat, std::max<int64_t>(vars.jpegInterchangeFormatLength, 1));
-    const std::vector<uint8_t> first = ReadAt(source, vars.stripOffsets[0], 4);
+    const std::vector<uint8_t> first = ReadTiffPiece(source, vars.stripOffsets[0], 4);
     std::vector<uint8_t> scanHeader;
     if (first.size() == 4) {
         const int64_t length = first[2] << 8 | first[3];
-        scanHeader = ReadAt(source, vars.stripOffsets[0], 2 + length);
+        scanHeader = ReadTiffPiece(source, vars.stripOffsets[0], 2 + length);
         // The marker itself is kept unless the shared header already ends with it.
         const bool headerEndsWithMarker = header.size() >= 2 &&
                                           header[header.size() - 2] == first[0] &&
@@ -169,8 +159,8 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
         std::vector<uint8_t> bytes = header;
         if (k > 0) bytes.insert(bytes.end(), scanHeader.begin(), scanHeader.end());
         const std::vector<uint8_t> strip =
-            ReadAt(source, vars.stripOffsets[k],
-                   k < vars.stripByteCounts.size() ? vars.stripByteCounts[k] : 0);
+            ReadTiffPiece(source, vars.stripOffsets[k],
+                          k < vars.stripByteCounts.size() ? vars.stripByteCounts[k] : 0);
         bytes.insert(bytes.end(), strip.begin(), strip.end());
         options.rowsToRead = static_cast<int32_t>(std::min<int64_t>(vars.rowsPerStrip, INT32_MAX));
         TIEBitmap piece;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/progress.h"
 #include "formats/streams.h"
@@ -16,6 +17,9 @@ struct TTiffSource {
     TStream& stream;
     int64_t base;
 };
+
+// `size` bytes at base + offset (0: up to the end of the stream), cut to what the stream holds.
+std::vector<uint8_t> ReadTiffPiece(const TTiffSource& source, int64_t offset, int64_t size);
 
 void ReadTiffStrips(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
                     TProgressRec& progress);

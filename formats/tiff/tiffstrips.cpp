@@ -16,16 +16,6 @@ namespace {
 // cost memory the data cannot justify.
 constexpr int64_t kTileOverhang = 65536;
 
-// `size` bytes at base + offset (0: up to the end of the stream), cut to what the stream holds.
-std::vector<uint8_t> ReadPiece(const TTiffSource& source, int64_t offset, int64_t size) {
-    TBoundedReader reader(source.stream);
-    const int64_t position = source.base + offset;
-    if (offset < 0) return {};
-    reader.Seek(position);
-    if (reader.Position() != position) return {};
-    return reader.ReadBytes(size > 0 ? size : reader.Remaining());
-}
-
 int64_t CountAt(const std::vector<int64_t>& counts, size_t index) {
     return index < counts.size() ? counts[index] : 0;
 }
@@ -60,7 +50,7 @@ void ReadChunkyStrips(const TTiffSource& source, const TTiffVars& vars, TIEBitma
             continue;
         }
         const std::vector<uint8_t> data =
-            ReadPiece(source, vars.stripOffsets[k], CountAt(vars.stripByteCounts, k));
+            ReadTiffPiece(source, vars.stripOffsets[k], CountAt(vars.stripByteCounts, k));
         const std::span<const uint8_t> planes[] = {data};
         ConvertTiffRows(vars, bitmap, firstRow, 0, progress, rows, vars.imageWidth, planes);
     }
@@ -87,7 +77,7 @@ void ReadPlanarStrips(const TTiffSource& source, const TTiffVars& vars, TIEBitma
             int64_t size = CountAt(vars.stripByteCounts, index);
             if (vars.compression == tcNone)
                 size = std::max(size, rows * TiffRowLength(vars, vars.imageWidth));
-            data.push_back(ReadPiece(source, vars.stripOffsets[index], size));
+            data.push_back(ReadTiffPiece(source, vars.stripOffsets[index], size));
         }
         for (const auto& plane : data) planes.emplace_back(plane);
         ConvertTiffRows(vars, bitmap, firstRow, 0, progress, rows, vars.imageWidth, planes);
@@ -95,6 +85,15 @@ void ReadPlanarStrips(const TTiffSource& source, const TTiffVars& vars, TIEBitma
 }
 
 }  // namespace
+
+std::vector<uint8_t> ReadTiffPiece(const TTiffSource& source, int64_t offset, int64_t size) {
+    TBoundedReader reader(source.stream);
+    const int64_t position = source.base + offset;
+    if (offset < 0 || size < 0) return {};
+    reader.Seek(position);
+    if (reader.Position() != position) return {};
+    return reader.ReadBytes(size > 0 ? size : reader.Remaining());
+}
 
 void ReadTiffStrips(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
                     TProgressRec& progress) {
@@ -127,7 +126,7 @@ bool ReadTiffTiles(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& 
     int64_t y = 0;
     for (size_t i = static_cast<size_t>(std::max<int64_t>(firstTile, 0)); i < offsets.size(); ++i) {
         if (y >= bitmap.Height() || progress.IsAborting()) break;
-        const std::vector<uint8_t> data = ReadPiece(source, offsets[i], CountAt(counts, i));
+        const std::vector<uint8_t> data = ReadTiffPiece(source, offsets[i], CountAt(counts, i));
         const std::span<const uint8_t> planes[] = {data};
         ConvertTiffRows(vars, bitmap, y, x, progress, tileLength, tileWidth, planes);
         if (onlyOne) break;
