@@ -11,15 +11,37 @@
 namespace velkaro {
 namespace {
 
+struct TPieceSize {
+    int64_t width;
+    int64_t height;
+};
+
 // Decodes one JPEG stream held in memory with a record of its own, so that the page's fields
 // (size, resolution, scale settings) stay as the TIFF reader set them. An ICC profile the
-// stream carries becomes the page's when it has none.
+// stream carries becomes the page's when it has none. A stream that declares a picture larger
+// than `largest` (a piece cannot be bigger than its page) is not decoded.
 int32_t DecodeJpeg(const std::vector<uint8_t>& bytes, TIEBitmap& target, const TTiffVars& vars,
-                   TProgressRec& progress, const TJpegReadOptions& options) {
+                   TProgressRec& progress, const TJpegReadOptions& options, TPieceSize largest) {
     TMemoryStream stream;
     stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
     stream.SetPosition(0);
     TIOParamsVals jpegParams;
+    TJpegReadOptions header;
+    header.headerOnly = true;
+    header.readIccChunks = false;
+    header.readMetadata = false;
+    header.tables = options.tables;
+    TIEBitmap none;
+    bool broken = false;
+    TProgressRec quiet;
+    quiet.Aborting = &broken;
+    ReadJpeg(stream, none, jpegParams, quiet, header);
+    if (broken || jpegParams.StoredWidth > largest.width ||
+        jpegParams.StoredHeight > largest.height) {
+        *progress.Aborting = true;
+        return 0;
+    }
+    stream.SetPosition(0);
     TIOParamsVals& page = *vars.params;
     jpegParams.JpegDctMethod = page.JpegDctMethod;
     if (page.HasSourceColorProfile()) jpegParams.SourceColorProfile() = page.SourceColorProfile();
@@ -95,7 +117,8 @@ void ReadTiffJpegPieces(const TTiffSource& source, const TTiffVars& vars, TIEBit
         const std::vector<uint8_t> data =
             ReadTiffPiece(source, offsets[i], i < counts.size() ? counts[i] : 0);
         TIEBitmap piece;
-        DecodeJpeg(data, piece, vars, pieceProgress, options);
+        DecodeJpeg(data, piece, vars, pieceProgress, options,
+                   {bitmap.Width() + pieceWidth, bitmap.Height() + pieceHeight});
         if (!piece.IsEmpty()) {
             piece.CopyRectTo(bitmap, 0, 0, static_cast<int>(x), static_cast<int>(y), piece.Width(),
                              piece.Height());
@@ -127,7 +150,7 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
             return;
         }
         bytes.resize(length);
-        DecodeJpeg(bytes, bitmap, vars, progress, options);
+        DecodeJpeg(bytes, bitmap, vars, progress, options, {vars.imageWidth, vars.imageLength});
         return;
     }
     if (vars.stripOffsets.empty() ||
@@ -164,7 +187,8 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
         bytes.insert(bytes.end(), strip.begin(), strip.end());
         options.rowsToRead = static_cast<int32_t>(std::min<int64_t>(vars.rowsPerStrip, INT32_MAX));
         TIEBitmap piece;
-        const int32_t rows = DecodeJpeg(bytes, piece, vars, stripProgress, options);
+        const int32_t rows = DecodeJpeg(bytes, piece, vars, stripProgress, options,
+                                        {bitmap.Width(), bitmap.Height()});
         // A strip cut short still gives its rows when most of them came.
         if (rows > vars.rowsPerStrip / 2 && progress.IsAborting()) *progress.Aborting = false;
         if (!piece.IsEmpty() && piece.PixelFormat() == ie24RGB) {
