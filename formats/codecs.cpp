@@ -12,6 +12,7 @@
 #include "formats/png/png.h"
 #include "formats/pnm/pnm.h"
 #include "formats/tga/tga.h"
+#include "formats/tiff/tiff.h"
 
 namespace velkaro {
 namespace {
@@ -46,7 +47,17 @@ void ReadPcxFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
              [&](TPcxReadOptions& o) { ReadPcx(stream, bitmap, params, progress, o); });
 }
 
+// Offsets count from where the TIFF starts, also inside a stream of several pictures.
+void ReadTiffFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+                  TIEReadOptions& options) {
+    TTiffReadOptions tiff;
+    tiff.ignoreAlpha = options.ignoreAlpha;
+    ReadWith(std::move(tiff), options,
+             [&](TTiffReadOptions& o) { ReadTiff(stream, bitmap, params, progress, o); });
+}
+
 constexpr TIECodec kCodecs[] = {
+    {ioTIFF, ReadTiffFile, nullptr, true, "TIFF"},
     {ioJPEG, ReadJpegFile, WriteJpeg, true, "JFIF"},
     {ioBMP, ReadBmpFile, nullptr},
     {ioGIF, ReadGif, nullptr},

@@ -142,6 +142,7 @@ struct TIOParamsFields : TIEExifFields {
     int32_t TiffIfdCount = 0;
     int32_t TiffFillOrder = 1;
     bool TiffLittleEndian = true;
+    bool TiffTiled = false;        // the page was stored in tiles rather than strips (informative)
     int32_t TiffJpegQuality = 80;  // for writing
     TIOJPEGColorSpace TiffJpegColorSpace = jcYCbCr;
 

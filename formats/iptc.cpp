@@ -1,6 +1,10 @@
 #include "formats/iptc.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
+
+#include "formats/toolkit/endian.h"
 
 namespace velkaro {
 
@@ -65,6 +69,51 @@ void TIEIPTCInfoList::DeleteItem(int32_t index) {
 void TIEIPTCInfoList::Clear() {
     items_.clear();
     changed_ = true;
+}
+
+bool ParseIptcBlock(TIEIPTCInfoList& list, std::span<const uint8_t> data) {
+    list.Clear();
+    const size_t size = data.size();
+    if (size == 0) return false;
+    static constexpr uint8_t kPhotoshop[] = {'P', 'h', 'o', 't', 'o', 's', 'h',
+                                             'o', 'p', ' ', '3', '.', '0'};
+    static constexpr uint8_t kIptcResource[] = {'8', 'B', 'I', 'M', 0x04, 0x04};
+    size_t b = 0;
+    if (size >= sizeof kPhotoshop &&
+        std::equal(std::begin(kPhotoshop), std::end(kPhotoshop), data.begin())) {
+        while (b + sizeof kIptcResource <= size &&
+               !std::equal(std::begin(kIptcResource), std::end(kIptcResource),
+                           data.begin() + static_cast<std::ptrdiff_t>(b))) {
+            ++b;
+        }
+        b = b + sizeof kIptcResource <= size ? b + sizeof kIptcResource : size;
+    }
+    while (b < size && data[b] != 0x1C) ++b;
+    while (b + 1 < size && data[b + 1] == 0x1C) ++b;
+    bool found = false;
+    while (b < size && data[b] == 0x1C) {
+        ++b;
+        if (b + 4 >= size) break;
+        const uint8_t record = data[b];
+        const uint8_t dataset = data[b + 1];
+        size_t at = b + 2;
+        int64_t length = 0;
+        if (data[at] & 0x80) {
+            if (at + 6 > size) break;
+            length = static_cast<int32_t>(GetBE32(&data[at + 2]));
+            at += 6;
+        } else {
+            length = GetBE16(&data[at]);
+            at += 2;
+        }
+        length = length < 0 ? -length : length;
+        if (static_cast<int64_t>(at) + length > static_cast<int64_t>(size)) break;
+        list.AddData(record, dataset, data.subspan(at, static_cast<size_t>(length)));
+        found = true;
+        b = at + static_cast<size_t>(length);
+    }
+    list.SetChanged(false);
+    return found;
 }
 
 }  // namespace velkaro

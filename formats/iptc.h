@@ -57,4 +57,9 @@ class TIEIPTCInfoList {
     bool changed_ = false;
 };
 
+// Fills `list` with the datasets of an IPTC block (bare, or inside a "Photoshop 3.0" resource
+// block). The list is cleared first and its changed flag is clear afterwards. Result: at least
+// one dataset was found.
+bool ParseIptcBlock(TIEIPTCInfoList& list, std::span<const uint8_t> data);
+
 }  // namespace velkaro

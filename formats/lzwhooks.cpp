@@ -1,6 +1,7 @@
 #include "formats/lzwhooks.h"
 
 #include "formats/gif/giflzw.h"
+#include "formats/tiff/tifflzw.h"
 
 namespace velkaro {
 
@@ -8,7 +9,7 @@ namespace velkaro {
 // during static initialisation see them too.
 TGifLzwDecoder DefaultGifLzwDecoder = DecodeGifLzw;
 TGifLzwEncoder DefaultGifLzwEncoder = nullptr;
-TTiffLzwDecoder DefaultTiffLzwDecoder = nullptr;
+TTiffLzwDecoder DefaultTiffLzwDecoder = DecodeTiffLzw;
 TTiffLzwEncoder DefaultTiffLzwEncoder = nullptr;
 
 }  // namespace velkaro

@@ -19,6 +19,8 @@ packages=(
   # test-only yardsticks that make and decode the fixtures of tests/data/*/make_fixtures.py
   # and the GIF tests (giflib)
   netpbm python3-pil libgif-dev
+  # test-only: libtiff as the TIFF reader's yardstick, its tools make the TIFF fixtures
+  libtiff-dev libtiff-tools
 )
 
 for option in "$@"; do

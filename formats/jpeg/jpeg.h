@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/progress.h"
 #include "formats/readoptions.h"
@@ -19,6 +20,13 @@ struct TJpegReadOptions : TIEReadOptions {
     int32_t rowsToRead = -1;         // negative: every row
     bool readIccChunks = true;       // assemble "ICC_PROFILE" APP2 chunks into SourceColorProfile
     bool readMetadata = true;        // act on the kept markers (orientation)
+    // A table-specification stream (quantisation and Huffman tables only) read before the
+    // picture, for pictures stored without their own tables.
+    std::span<const uint8_t> tables;
+    // Three components are R,G,B as stored: no colour transform, whatever the codec guesses.
+    bool storedRgb = false;
+    // Four-component pictures hold plain ink amounts rather than their complements.
+    bool plainInks = false;
 };
 
 // Decodes a JPEG that starts within 150 bytes of the stream's position into `bitmap` and fills

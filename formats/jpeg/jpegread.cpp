@@ -146,7 +146,7 @@ bool ReadRow(TDecompressSession& session, uint8_t* target) {
 
 // Decodes the rows into the allocated buffer; result: rows decoded.
 int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& params,
-                   TProgressRec& progress, TRowKind kind, int32_t requested) {
+                   TProgressRec& progress, TRowKind kind, int32_t requested, bool plainInks) {
     jpeg_decompress_struct& cinfo = session.cinfo;
     const int32_t width = static_cast<int32_t>(cinfo.output_width);
     std::vector<uint8_t> scratch(static_cast<size_t>(width) * 4);
@@ -165,6 +165,11 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals
         }
         if (kind == TRowKind::CmykTo24 || kind == TRowKind::CmykNative) {
             if (progress.IsAborting()) break;
+            if (plainInks) {
+                uint8_t* inks = kind == TRowKind::CmykNative ? row : scratch.data();
+                for (int32_t i = 0; i < width * 4; ++i)
+                    inks[i] = static_cast<uint8_t>(255 - inks[i]);
+            }
         }
         if (kind == TRowKind::GrayTo24) {
             for (int32_t x = 0; x < width; ++x)
@@ -200,6 +205,7 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
     if (progress.IsAborting()) return 0;
 
     params.BitsPerSample = 8;
+    if (options.storedRgb && cinfo.num_components == 3) cinfo.jpeg_color_space = JCS_RGB;
     ApplyColorSpace(cinfo, params);
     cinfo.dct_method = CodecDctMethod(params.JpegDctMethod);
     ApplyDensity(cinfo, params);
@@ -244,7 +250,21 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
         if (requested > 0 && aborting) *aborting = true;
         return 0;
     }
-    return DecodeRows(session, bitmap, params, progress, kind, requested);
+    return DecodeRows(session, bitmap, params, progress, kind, requested, options.plainInks);
+}
+
+// Reads an abbreviated table-specification stream into the decompressor.
+bool ReadTables(TDecompressSession& session, std::span<const uint8_t> tables) {
+    TMemoryStream stream;
+    stream.Write(tables.data(), static_cast<int64_t>(tables.size()));
+    stream.SetPosition(0);
+    InstallJpegSource(&session.cinfo, session.source, stream, session.errors.aborting);
+    try {
+        JpegCall(session.errors, [&] { jpeg_read_header(&session.cinfo, FALSE); });
+    } catch (const EIEJpegException&) {
+        return false;
+    }
+    return true;
 }
 
 // Every saved APPn and COM segment in file order, except the first APP0 (the JFIF header the
@@ -311,6 +331,10 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         return 0;
     }
     session.created = true;
+    if (!options.tables.empty() && !ReadTables(session, options.tables)) {
+        *progress.Aborting = true;
+        return 0;
+    }
     InstallJpegSource(&session.cinfo, session.source, stream, progress.Aborting);
 
     int32_t rows = 0;

@@ -297,6 +297,17 @@ TEST_F(CliTest, InfoShowsTheFieldsOfIconsCursorsAndAnymaps) {
     }
 }
 
+TEST_F(CliTest, InfoJsonShowsTheTiffFields) {
+    const RunResult run =
+        Velkaro("info --json " + std::string(VELKARO_TEST_DATA) + "/tiff/two-pages.tif");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(
+        run.out.find("\"details\":{\"pages\":2,\"compression\":\"LZW\",\"photometric\":"
+                     "\"RGB\",\"bits\":8,\"samples\":3,\"planar\":\"chunky\",\"tiled\":false}"),
+        std::string::npos)
+        << run.out;
+}
+
 // The PNG that decode writes holds exactly the pixels the library loads from the JPEG.
 TEST_F(CliTest, DecodeWritesThePictureAsLoaded) {
     const std::string jpeg = std::string(VELKARO_SAMPLES_DIR) + "/astronaut.jpg";

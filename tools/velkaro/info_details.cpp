@@ -17,7 +17,7 @@ struct TDetailsRow {
 // One row per format with fields of its own.
 const std::vector<TDetailsRow> kDetails = {
     {ioPCX, PcxDetails},    {ioDCX, DcxDetails},    {ioTGA, TgaDetails}, {ioICO, IconDetails},
-    {ioCUR, CursorDetails}, {ioPXM, AnymapDetails}, {ioGIF, GifDetails},
+    {ioCUR, CursorDetails}, {ioPXM, AnymapDetails}, {ioGIF, GifDetails}, {ioTIFF, TiffDetails},
 };
 
 }  // namespace

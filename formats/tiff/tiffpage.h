@@ -1,0 +1,41 @@
+// The readers of a page's pixel data, by layout: strips, tiles and the two JPEG roads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/progress.h"
+#include "formats/streams.h"
+#include "formats/tiff/tiffvars.h"
+
+namespace velkaro {
+
+class TIEBitmap;
+
+// Where the page's data live: the stream and the base its offsets count from.
+struct TTiffSource {
+    TStream& stream;
+    int64_t base;
+};
+
+// `size` bytes at base + offset (0: up to the end of the stream), cut to what the stream holds.
+std::vector<uint8_t> ReadTiffPiece(const TTiffSource& source, int64_t offset, int64_t size);
+
+void ReadTiffStrips(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
+                    TProgressRec& progress);
+
+// From tile `firstTile` on; with `onlyOne` that tile alone, placed at the buffer's corner.
+// False when the page's layout is refused (separate planes, a buffer format tiles cannot
+// fill, tiles far larger than the picture).
+bool ReadTiffTiles(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
+                   TProgressRec& progress, int64_t firstTile, bool onlyOne);
+
+// JPEG-compressed strips or tiles, each decoded by the JPEG reader and copied into place.
+void ReadTiffJpegPieces(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
+                        TProgressRec& progress);
+
+// An old-style JPEG page: the buffer is allocated here.
+void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
+                     TProgressRec& progress);
+
+}  // namespace velkaro
