@@ -20,7 +20,7 @@ struct TJpegReadOptions : TIEReadOptions {
     int32_t rowsToRead = -1;         // negative: every row
     bool readIccChunks = true;       // assemble "ICC_PROFILE" APP2 chunks into SourceColorProfile
     bool readMetadata = true;        // act on the kept markers (orientation)
-    // A table-specification stream (quantisation and Huffman tables only) read before the
+    // A tables-only stream (quantisation and Huffman tables, no picture) read before the
     // picture, for pictures stored without their own tables.
     std::span<const uint8_t> tables;
     // Three components are R,G,B as stored: no colour transform, whatever the codec guesses.

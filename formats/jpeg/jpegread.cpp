@@ -253,7 +253,7 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
     return DecodeRows(session, bitmap, params, progress, kind, requested, options.plainInks);
 }
 
-// Reads an abbreviated table-specification stream into the decompressor.
+// Reads a tables-only stream (no picture) into the decompressor.
 bool ReadTables(TDecompressSession& session, std::span<const uint8_t> tables) {
     TMemoryStream stream;
     stream.Write(tables.data(), static_cast<int64_t>(tables.size()));

@@ -63,8 +63,8 @@ bool PlausibleSize(TPxmKind kind, int64_t width, int64_t height, int64_t maxval,
                    int64_t available) {
     if (kind == TPxmKind::Bits) {
         const int64_t rowBytes = (width + 7) / 8;
-        const int64_t coveredPixels = available / rowBytes * width +
-                                      std::min(width, available % rowBytes * 8);
+        const int64_t coveredPixels =
+            available / rowBytes * width + std::min(width, available % rowBytes * 8);
         return PlausiblePictureSize(width, height, coveredPixels, 1);
     }
     int64_t bytesPerPixel = 1;
