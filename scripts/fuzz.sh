@@ -3,6 +3,7 @@
 # UBSan) into build-fuzz and, given a number of seconds, runs each on its seed corpus for that
 # long.
 #   scripts/fuzz.sh [seconds [name...]]   (default: build only, every target)
+# With FUZZ_RUNS=N in the environment a target also stops after N executions.
 # Seeds: fuzz/<name>_seeds.py writes them when present, tests/data/<name>/ is copied when
 # present, and the PNG target also takes ../shared/corpus/pngsuite. Findings land in
 # build-fuzz/findings/<name>/; the grown corpora in build-fuzz/corpus/<name>/.
@@ -59,7 +60,7 @@ for target in "${targets[@]}"; do
   echo "== ${target}_fuzz for ${seconds}s"
   log="build-fuzz/${target}_fuzz.log"
   "build-fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/${target}/" \
+    -max_len=65536 ${FUZZ_RUNS:+-runs=$FUZZ_RUNS} -print_final_stats=1 -artifact_prefix="build-fuzz/findings/${target}/" \
     "build-fuzz/corpus/${target}" >"$log" 2>&1 || status=1
   grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|SUMMARY|Done )" "$log" || true
   grep -E "^==[0-9]+==ERROR|Test unit written" "$log" || true
