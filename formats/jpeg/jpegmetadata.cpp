@@ -55,11 +55,14 @@ void ReadExif(TIEBitmap* picture, TIOParamsVals& params) {
     // A copy: parsing changes the record that owns the list.
     const std::vector<uint8_t> block(params.JpegMarkerList.MarkerData(*entry).begin(),
                                      params.JpegMarkerList.MarkerData(*entry).end());
+    const int32_t jfifX = params.DpiX();
+    const int32_t jfifY = params.DpiY();
     ParseExifBlock(block, params);
-    // The EXIF resolution (per inch) replaces the JFIF density; storing it again as whole
-    // numbers keeps the EXIF fields equal to what the next write puts in the JFIF segment.
-    params.SetDpiX(params.DpiX());
-    params.SetDpiY(params.DpiY());
+    // The EXIF resolution (per inch) replaces the JFIF density, unless the block has none.
+    // Storing it again as whole numbers keeps the EXIF fields equal to what the next write
+    // puts in the JFIF segment.
+    params.SetDpiX(params.ExifXResolution() > 0 ? params.DpiX() : jfifX);
+    params.SetDpiY(params.ExifYResolution() > 0 ? params.DpiY() : jfifY);
     if (!picture || !params.JpegApplyOrientation) return;
     if (UndoExifOrientation(*picture, params.ExifOrientation())) {
         params.Width = picture->Width();

@@ -55,11 +55,6 @@ std::string MarkerName(uint8_t code) {
     return text;
 }
 
-bool StartsWith(std::span<const uint8_t> data, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    return data.size() >= n && std::memcmp(data.data(), prefix, n) == 0;
-}
-
 const char* ColorSpaceName(TIOJPEGColorSpace space) {
     switch (space) {
         case jcRGB:
@@ -118,11 +113,10 @@ PictureInfo Inspect(const std::string& path) {
         info.markers.push_back({MarkerName(code), static_cast<int>(data.size())});
         if (code == 0xE1 && IsExifBlock(data)) info.exif = true;
         if (code == 0xE1 && IsXmpBlock(data)) info.xmp = true;
-        if (code == 0xED && StartsWith(data, "Photoshop 3.0")) info.iptc = true;
         if (code == 0xE2 && MarkerDataIsText(data, "ICC_PROFILE")) info.icc = true;
     }
     info.xmp = info.xmp || !params.XmpPacket.empty();
-    info.iptc = info.iptc || params.IptcInfo.Count() > 0;
+    info.iptc = params.IptcInfo.Count() > 0;
     info.icc = info.icc || params.HasSourceColorProfile();
     return info;
 }
@@ -131,12 +125,11 @@ const char* YesNo(bool value) {
     return value ? "yes" : "no";
 }
 
-// One line per detail, labels padded so that values line up at column 16.
-void PrintDetails(const std::vector<InfoDetail>& details, int indent, FILE* out) {
+// One line per detail, labels padded to `width` so that the values line up.
+void PrintDetails(const std::vector<InfoDetail>& details, int indent, int width, FILE* out) {
     for (const InfoDetail& detail : details) {
         const std::string label = detail.key + ":";
-        std::fprintf(out, "%*s%-*s %s\n", indent, "", 15 - indent, label.c_str(),
-                     detail.text.c_str());
+        std::fprintf(out, "%*s%-*s %s\n", indent, "", width, label.c_str(), detail.text.c_str());
     }
 }
 
@@ -177,8 +170,8 @@ void PrintText(const PictureInfo& info, FILE* out) {
         std::fprintf(out, "  IPTC:         %d datasets\n", info.iptcDatasets);
     if (info.xmpBytes > 0) std::fprintf(out, "  XMP:          %d bytes\n", info.xmpBytes);
     if (!info.exifDetails.empty()) std::fputs("  EXIF\n", out);
-    PrintDetails(info.exifDetails, 4, out);
-    PrintDetails(info.details, 2, out);
+    PrintDetails(info.exifDetails, 4, 12, out);
+    PrintDetails(info.details, 2, 13, out);
     std::fprintf(out, "  frames:       %d\n", info.frames);
     if (info.aborted) std::fputs("  warning:      the data broke off; the rest is blank\n", out);
 }
