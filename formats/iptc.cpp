@@ -95,6 +95,12 @@ bool ParseIptcBlock(TIEIPTCInfoList& list, std::span<const uint8_t> data) {
             ++b;
         }
         b = b + sizeof kIptcResource <= size ? b + sizeof kIptcResource : size;
+        // Past the resource's name (a counted text padded to an even length) and its size:
+        // either may hold a byte that looks like a dataset's start.
+        if (b < size) {
+            const size_t name = 1 + size_t{data[b]};
+            if (b + name + name % 2 + 4 <= size) b += name + name % 2 + 4;
+        }
     }
     while (b < size && data[b] != kDatasetTag) ++b;
     while (b + 1 < size && data[b + 1] == kDatasetTag) ++b;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/exif/exifblock.h"
+#include "formats/exiftags.h"
 #include "formats/ioparams.h"
 #include "formats/markers.h"
 #include "formats/tiff/tiff.h"
@@ -15,8 +16,22 @@ namespace {
 // "Exif" and two zero bytes precede the TIFF structure.
 constexpr size_t kTiffStart = 6;
 
+// The fields of a block that was read but holds none of the EXIF directory's tags: numbers
+// 0 (also those a cleared record keeps at -1 to tell absence apart), texts empty.
+TIEExifFields AbsentFromBlock() {
+    TIEExifFields fields;
+    for (const TExifTag& item : ExifSubIfdTags()) {
+        if (const auto* member = std::get_if<int32_t TIEExifFields::*>(&item.field))
+            fields.*(*member) = 0;
+        if (const auto* member = std::get_if<double TIEExifFields::*>(&item.field))
+            fields.*(*member) = 0;
+    }
+    return fields;
+}
+
 void ReadFields(std::span<const uint8_t> tiff, TIOParamsVals& params) {
     TIOParamsVals scratch;
+    static_cast<TIEExifFields&>(scratch) = AbsentFromBlock();
     TIEBitmap none;
     bool failed = false;  // the first directory has no picture size: the pass always "fails"
     TProgressRec quiet;

@@ -134,6 +134,18 @@ TEST(IptcBlock, ParseStopsAtDataRunningPastTheEnd) {
         {"second dataset cut short", {0x1C, 2, 5, 0, 1, 'a', 0x1C, 2, 6, 0, 9, 'b'}, {"a"}},
         {"header cut short", {0x1C, 2, 5, 0}, {}},
         {"extended length past the end", {0x1C, 2, 5, 0x80, 4, 0x7F, 0xFF, 0xFF, 0xFF, 'x'}, {}},
+        // A resource size of 0x1C18 bytes: its third byte is no dataset.
+        {"resource size holding the dataset byte",
+         [] {
+             std::vector<uint8_t> block =
+                 Bytes(std::string_view("Photoshop 3.0\0"
+                                        "8BIM\x04\x04\0\0\0\0\x1C\x18",
+                                        26));
+             const std::vector<uint8_t> dataset = {0x1C, 2, 5, 0, 2, 'o', 'k'};
+             block.insert(block.end(), dataset.begin(), dataset.end());
+             return block;
+         }(),
+         {"ok"}},
         {"photoshop block without datasets",
          Bytes(std::string_view("Photoshop 3.0\0"
                                 "8BIM\x03\xED\0\0\0\0\0\x10",
