@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     expected.SetChanged(false);
+    // A first dataset whose record number is the tag byte reads as a repeated tag byte, the
+    // lead-in that the parser steps over: no block can carry it first.
+    if (expected.Count() > 0 && expected.RecordNumber(0) == 0x1C) return 0;
     for (const bool forJpeg : {true, false}) {
         TIEIPTCInfoList again;
         ParseIptcBlock(again, BuildIptcBlock(parsed, forJpeg));

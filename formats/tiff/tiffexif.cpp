@@ -97,7 +97,13 @@ void ReadTiffExifFields(const TTiffDirectory& ifd0, const TTiffDirectory* exif,
     params.ExifRating = static_cast<int32_t>(ifd0.Integer(kExifTagRating, -1));
     if (exif) {
         ReadFields(*exif, ExifSubIfdTags(), params);
-        const std::vector<uint8_t> raw = exif->Block(kExifTagUserComment);
+        std::vector<uint8_t> raw = exif->Block(kExifTagUserComment);
+        // Written as ASCII (not the usual UNDEFINED), the text ends with a terminator that is
+        // not part of the comment.
+        if (const TTiffEntry* comment = exif->Find(kExifTagUserComment);
+            comment && comment->type == ttAscii && !raw.empty() && raw.back() == 0) {
+            raw.pop_back();
+        }
         const std::string text(raw.begin(), raw.end());
         params.ExifUserCommentCode = text.substr(0, std::min<size_t>(8, text.size()));
         params.ExifUserComment = text.size() > 8 ? text.substr(8) : std::string();
@@ -115,7 +121,9 @@ void ReadTiffExifFields(const TTiffDirectory& ifd0, const TTiffDirectory* exif,
             if (i > 0) dotted.push_back('.');
             dotted.append(std::to_string(version[i]));
         }
-        params.ExifGPSVersionID = dotted;
+        // The version is what marks GPS data as present; a directory without one (which the
+        // standard does not allow) still holds a position worth keeping.
+        params.ExifGPSVersionID = dotted.empty() ? "2.2.0.0" : dotted;
         // A BYTE: kept as the number it holds.
         params.ExifGPSAltitudeRef = gps->Has(kExifTagGpsAltitudeRef)
                                         ? std::to_string(gps->Integer(kExifTagGpsAltitudeRef, 0))
