@@ -35,7 +35,13 @@ bool TextsEqual(const TIEExifFields& a, const TIEExifFields& b) {
             if (!same) return false;
         }
     }
-    return a.ExifUserCommentCode + a.ExifUserComment == b.ExifUserCommentCode + b.ExifUserComment;
+    // The comment as text: trailing zero bytes are padding, not characters.
+    const auto comment = [](const TIEExifFields& fields) {
+        std::string text = fields.ExifUserCommentCode + fields.ExifUserComment;
+        text.erase(text.find_last_not_of('\0') + 1);
+        return text;
+    };
+    return comment(a) == comment(b);
 }
 
 }  // namespace

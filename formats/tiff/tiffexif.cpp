@@ -98,11 +98,11 @@ void ReadTiffExifFields(const TTiffDirectory& ifd0, const TTiffDirectory* exif,
     if (exif) {
         ReadFields(*exif, ExifSubIfdTags(), params);
         std::vector<uint8_t> raw = exif->Block(kExifTagUserComment);
-        // Written as ASCII (not the usual UNDEFINED), the text ends with a terminator that is
-        // not part of the comment.
+        // Written as ASCII (not the usual UNDEFINED), the text ends at its trailing zero
+        // bytes: the terminator, or padding of a comment stored within its entry.
         if (const TTiffEntry* comment = exif->Find(kExifTagUserComment);
-            comment && comment->type == ttAscii && !raw.empty() && raw.back() == 0) {
-            raw.pop_back();
+            comment && comment->type == ttAscii) {
+            while (!raw.empty() && raw.back() == 0) raw.pop_back();
         }
         const std::string text(raw.begin(), raw.end());
         params.ExifUserCommentCode = text.substr(0, std::min<size_t>(8, text.size()));
