@@ -8,6 +8,7 @@
 #include "formats/ico/ico.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
+#include "formats/jpeg/jpegmetadata.h"
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
 #include "formats/pnm/pnm.h"
@@ -58,7 +59,7 @@ void ReadTiffFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPr
 
 constexpr TIECodec kCodecs[] = {
     {ioTIFF, ReadTiffFile, nullptr, true, "TIFF"},
-    {ioJPEG, ReadJpegFile, WriteJpeg, true, "JFIF"},
+    {ioJPEG, ReadJpegFile, SaveJpeg, true, "JFIF"},
     {ioBMP, ReadBmpFile, nullptr},
     {ioGIF, ReadGif, nullptr},
     // libpng reads small pieces, straight from the file.

@@ -4,9 +4,17 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "formats/toolkit/bytewriter.h"
 #include "formats/toolkit/endian.h"
 
 namespace velkaro {
+namespace {
+
+constexpr uint8_t kDatasetTag = 0x1C;
+// Datasets of this size or more carry their length in the extended form.
+constexpr size_t kExtendedLength = 0x8000;
+
+}  // namespace
 
 const TIEIPTCInfoList::TItem& TIEIPTCInfoList::At(int32_t index) const {
     if (index < 0 || index >= Count()) throw std::out_of_range("IPTC index out of range");
@@ -87,11 +95,17 @@ bool ParseIptcBlock(TIEIPTCInfoList& list, std::span<const uint8_t> data) {
             ++b;
         }
         b = b + sizeof kIptcResource <= size ? b + sizeof kIptcResource : size;
+        // Past the resource's name (a counted text padded to an even length) and its size:
+        // either may hold a byte that looks like a dataset's start.
+        if (b < size) {
+            const size_t name = 1 + size_t{data[b]};
+            if (b + name + name % 2 + 4 <= size) b += name + name % 2 + 4;
+        }
     }
-    while (b < size && data[b] != 0x1C) ++b;
-    while (b + 1 < size && data[b + 1] == 0x1C) ++b;
+    while (b < size && data[b] != kDatasetTag) ++b;
+    while (b + 1 < size && data[b + 1] == kDatasetTag) ++b;
     bool found = false;
-    while (b < size && data[b] == 0x1C) {
+    while (b < size && data[b] == kDatasetTag) {
         ++b;
         if (b + 4 >= size) break;
         const uint8_t record = data[b];
@@ -114,6 +128,44 @@ bool ParseIptcBlock(TIEIPTCInfoList& list, std::span<const uint8_t> data) {
     }
     list.SetChanged(false);
     return found;
+}
+
+std::vector<uint8_t> BuildIptcBlock(const TIEIPTCInfoList& list, bool forJpeg) {
+    if (list.Count() == 0) return {};
+    TByteWriter block;
+    size_t resourceSizeAt = 0;
+    if (forJpeg) {
+        block.Append(
+            std::string_view("Photoshop 3.0\0"
+                             "8BIM\x04\x04\0\0",
+                             22));
+        resourceSizeAt = block.Size();
+        block.BE32(0);
+    } else {
+        static constexpr uint8_t kRecordVersion[] = {kDatasetTag, 2, 0, 0, 2, 0, 2};
+        block.Append(kRecordVersion);
+    }
+    uint32_t resourceSize = 0;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const std::span<const uint8_t> data = list.Data(i);
+        if ((list.RecordNumber(i) == 2 && list.DataSet(i) == 0) || data.empty()) continue;
+        block.U8(kDatasetTag);
+        block.U8(list.RecordNumber(i));
+        block.U8(list.DataSet(i));
+        if (data.size() < kExtendedLength) {
+            block.BE16(static_cast<uint16_t>(data.size()));
+            resourceSize += 5;
+        } else {
+            block.BE16(0x8004);
+            block.BE32(static_cast<uint32_t>(data.size()));
+            resourceSize += 9;
+        }
+        block.Append(data);
+        resourceSize += static_cast<uint32_t>(data.size());
+    }
+    block.PadToEven();
+    if (forJpeg) block.PatchBE32(resourceSizeAt, resourceSize);
+    return block.Take();
 }
 
 }  // namespace velkaro

@@ -62,4 +62,10 @@ class TIEIPTCInfoList {
 // one dataset was found.
 bool ParseIptcBlock(TIEIPTCInfoList& list, std::span<const uint8_t> data);
 
+// The datasets of `list` as a block: with `forJpeg` a "Photoshop 3.0" block holding one IPTC
+// resource (the data of a JPEG APP13 segment), otherwise the bare datasets led by the record
+// version (the form TIFF files store). Dataset 2:00 and datasets without data are left out
+// (the record version is written by the TIFF form itself). Empty when the list is.
+std::vector<uint8_t> BuildIptcBlock(const TIEIPTCInfoList& list, bool forJpeg);
+
 }  // namespace velkaro

@@ -1,5 +1,6 @@
 // The JPEG reader: finds the stream's start, drives the codec, fills the buffer and the
 // record, and hands the kept markers over.
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -7,12 +8,12 @@
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpegcodec.h"
+#include "formats/jpeg/jpegmetadata.h"
 #include "formats/jpeg/jpegrows.h"
 #include "formats/jpeg/jpegscan.h"
 #include "formats/toolkit/sizelimit.h"
 #include "image/colorrow.h"
 #include "image/vazadirer.h"
-#include "processing/orientation.h"
 
 namespace velkaro {
 namespace {
@@ -281,18 +282,32 @@ void HandOverMarkers(const jpeg_decompress_struct& cinfo, TIEMarkerList& markers
     }
 }
 
-// Acts on the kept EXIF block: the picture is turned upright when asked to.
-void ApplyExifMarkers(TIEBitmap& bitmap, TIOParamsVals& params) {
-    const TIEMarkerList& markers = params.JpegMarkerList;
-    for (int32_t i = 0; i < markers.Count(); ++i) {
-        if (markers.MarkerCode(i) != kMarkerAPP1 || !IsExifBlock(markers.MarkerData(i))) continue;
-        if (params.JpegApplyOrientation && UndoExifOrientation(bitmap, params.ExifOrientation())) {
-            params.Width = bitmap.Width();
-            params.Height = bitmap.Height();
-            params.SetOrientation(1);
-        }
-        return;
+// Reads only the header and the metadata; hands the EXIF thumbnail over as the picture when
+// there is one. Result: the thumbnail's rows, or nothing when the picture itself is to be
+// read (Width and Height restored, StoredWidth and StoredHeight set to them).
+std::optional<int32_t> ReadExifThumbnailOnly(TStream& stream, TIEBitmap& bitmap,
+                                             TIOParamsVals& params, TProgressRec& progress,
+                                             const TJpegReadOptions& options) {
+    params.FreeExifThumbnail();
+    const int32_t width = params.Width;
+    const int32_t height = params.Height;
+    const int64_t start = stream.Position();
+    TJpegReadOptions header;
+    header.headerOnly = true;
+    header.tables = options.tables;
+    header.storedRgb = options.storedRgb;
+    header.plainInks = options.plainInks;
+    params.JpegExifThumbnailOnly = false;
+    ReadJpeg(stream, bitmap, params, progress, header);
+    params.JpegExifThumbnailOnly = true;
+    stream.SetPosition(start);
+    if (const TIEBitmap* thumbnail = params.ExifThumbnail(); thumbnail && !thumbnail->IsEmpty()) {
+        bitmap.Assign(*thumbnail);
+        return bitmap.Height();
     }
+    params.Width = params.StoredWidth = width;
+    params.Height = params.StoredHeight = height;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -305,6 +320,12 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         TProgressRec withFlag = progress;
         withFlag.Aborting = &aborting;
         return ReadJpeg(stream, bitmap, params, withFlag, options);
+    }
+    if (params.JpegExifThumbnailOnly && !options.headerOnly) {
+        if (const std::optional<int32_t> rows =
+                ReadExifThumbnailOnly(stream, bitmap, params, progress, options)) {
+            return *rows;
+        }
     }
     params.JpegWarningCount = 0;
     params.JpegWarningCode = 0;
@@ -355,7 +376,7 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         params.JpegWarningCount = session.errors.warningCount;
         params.JpegWarningCode = session.errors.lastWarningCode;
     }
-    if (options.readMetadata) ApplyExifMarkers(bitmap, params);
+    if (options.readMetadata) ReadJpegMetadata(options.headerOnly ? nullptr : &bitmap, params);
     return rows;
 }
 

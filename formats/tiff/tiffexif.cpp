@@ -5,104 +5,11 @@
 #include <string>
 #include <variant>
 
+#include "formats/exiftags.h"
 #include "formats/ioparams.h"
 
 namespace velkaro {
 namespace {
-
-using F = TIEExifFields;
-using TField = std::variant<std::string F::*, int32_t F::*, double F::*, std::array<double, 2> F::*,
-                            std::array<double, 3> F::*, std::array<double, 6> F::*,
-                            std::array<int32_t, 2> F::*, std::u16string F::*>;
-
-struct TFieldTag {
-    uint16_t tag;
-    TField field;
-};
-
-// Texts, numbers and rationals by their standard tag numbers.
-const TFieldTag kIfd0Fields[] = {
-    {270, &F::ExifImageDescription},
-    {305, &F::ExifSoftware},
-    {315, &F::ExifArtist},
-    {271, &F::ExifMake},
-    {272, &F::ExifModel},
-    {306, &F::ExifDateTime},
-    {33432, &F::ExifCopyright},
-    {318, &F::ExifWhitePoint},
-    {531, &F::ExifYCbCrPositioning},
-    {319, &F::ExifPrimaryChromaticities},
-    {529, &F::ExifYCbCrCoefficients},
-    {532, &F::ExifReferenceBlackWhite},
-    {40091, &F::ExifXPTitle},
-    {40092, &F::ExifXPComment},
-    {40093, &F::ExifXPAuthor},
-    {40094, &F::ExifXPKeywords},
-    {40095, &F::ExifXPSubject},
-};
-
-const TFieldTag kExifFields[] = {
-    {33434, &F::ExifExposureTime},
-    {33437, &F::ExifFNumber},
-    {34850, &F::ExifExposureProgram},
-    {34855, &F::ExifISOSpeedRatings},
-    {36864, &F::ExifExifVersion},
-    {36867, &F::ExifDateTimeOriginal},
-    {36868, &F::ExifDateTimeDigitized},
-    {37122, &F::ExifCompressedBitsPerPixel},
-    {37377, &F::ExifShutterSpeedValue},
-    {37378, &F::ExifApertureValue},
-    {37379, &F::ExifBrightnessValue},
-    {37380, &F::ExifExposureBiasValue},
-    {37381, &F::ExifMaxApertureValue},
-    {37382, &F::ExifSubjectDistance},
-    {37383, &F::ExifMeteringMode},
-    {37384, &F::ExifLightSource},
-    {37385, &F::ExifFlash},
-    {37386, &F::ExifFocalLength},
-    {37520, &F::ExifSubsecTime},
-    {37521, &F::ExifSubsecTimeOriginal},
-    {37522, &F::ExifSubsecTimeDigitized},
-    {40960, &F::ExifFlashpixVersion},
-    {40961, &F::ExifColorSpace},
-    {40962, &F::ExifPixelXDimension},
-    {40963, &F::ExifPixelYDimension},
-    {40964, &F::ExifRelatedSoundFile},
-    {41486, &F::ExifFocalPlaneXResolution},
-    {41487, &F::ExifFocalPlaneYResolution},
-    {41488, &F::ExifFocalPlaneResolutionUnit},
-    {41493, &F::ExifExposureIndex},
-    {41495, &F::ExifSensingMethod},
-    {41728, &F::ExifFileSource},
-    {41729, &F::ExifSceneType},
-    {41986, &F::ExifExposureMode},
-    {41987, &F::ExifWhiteBalance},
-    {41988, &F::ExifDigitalZoomRatio},
-    {41989, &F::ExifFocalLengthIn35mmFilm},
-    {41990, &F::ExifSceneCaptureType},
-    {41991, &F::ExifGainControl},
-    {41992, &F::ExifContrast},
-    {41993, &F::ExifSaturation},
-    {41994, &F::ExifSharpness},
-    {41996, &F::ExifSubjectDistanceRange},
-    {42016, &F::ExifImageUniqueID},
-};
-
-const TFieldTag kGpsFields[] = {
-    {1, &F::ExifGPSLatitudeRef},      {2, &F::ExifGPSLatitude},
-    {3, &F::ExifGPSLongitudeRef},     {4, &F::ExifGPSLongitude},
-    {6, &F::ExifGPSAltitude},         {7, &F::ExifGPSTimeStamp},
-    {8, &F::ExifGPSSatellites},       {9, &F::ExifGPSStatus},
-    {10, &F::ExifGPSMeasureMode},     {11, &F::ExifGPSDOP},
-    {12, &F::ExifGPSSpeedRef},        {13, &F::ExifGPSSpeed},
-    {14, &F::ExifGPSTrackRef},        {15, &F::ExifGPSTrack},
-    {16, &F::ExifGPSImgDirectionRef}, {17, &F::ExifGPSImgDirection},
-    {18, &F::ExifGPSMapDatum},        {19, &F::ExifGPSDestLatitudeRef},
-    {20, &F::ExifGPSDestLatitude},    {21, &F::ExifGPSDestLongitudeRef},
-    {22, &F::ExifGPSDestLongitude},   {23, &F::ExifGPSDestBearingRef},
-    {24, &F::ExifGPSDestBearing},     {25, &F::ExifGPSDestDistanceRef},
-    {26, &F::ExifGPSDestDistance},    {29, &F::ExifGPSDateStamp},
-};
 
 bool IsRational(const TTiffDirectory& d, uint16_t tag) {
     const TTiffEntry* entry = d.Find(tag);
@@ -117,41 +24,42 @@ void ReadNumbers(const TTiffDirectory& d, uint16_t tag, std::array<double, N>& v
     }
 }
 
-void ReadField(const TTiffDirectory& d, const TFieldTag& item, F& fields) {
+void ReadField(const TTiffDirectory& d, const TExifTag& item, TIEExifFields& fields) {
     const uint16_t tag = item.tag;
     std::visit(
         [&](auto member) {
-            auto& field = fields.*member;
-            using T = std::decay_t<decltype(field)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                field = d.Text(tag);
-            } else if constexpr (std::is_same_v<T, std::u16string>) {
-                field = d.WideText(tag);
-            } else if constexpr (std::is_same_v<T, int32_t>) {
-                field = static_cast<int32_t>(d.Integer(tag, 0));
-            } else if constexpr (std::is_same_v<T, double>) {
-                field =
-                    IsRational(d, tag) ? d.Rational(tag) : static_cast<double>(d.Integer(tag, 0));
-                if (!d.Has(tag)) field = 0;
-            } else if constexpr (std::is_same_v<T, std::array<int32_t, 2>>) {
-                for (uint32_t i = 0; i < 2; ++i)
-                    field[i] = static_cast<int32_t>(d.IntegerAt(tag, i));
-            } else {
-                ReadNumbers(d, tag, field);
+            if constexpr (!std::is_same_v<decltype(member), std::monostate>) {
+                auto& field = fields.*member;
+                using T = std::decay_t<decltype(field)>;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    field = d.Text(tag);
+                } else if constexpr (std::is_same_v<T, std::u16string>) {
+                    field = d.WideText(tag);
+                } else if constexpr (std::is_same_v<T, int32_t>) {
+                    field = static_cast<int32_t>(d.Integer(tag, 0));
+                } else if constexpr (std::is_same_v<T, double>) {
+                    field = IsRational(d, tag) ? d.Rational(tag)
+                                               : static_cast<double>(d.Integer(tag, 0));
+                    if (!d.Has(tag)) field = 0;
+                } else if constexpr (std::is_same_v<T, std::array<int32_t, 2>>) {
+                    for (uint32_t i = 0; i < 2; ++i)
+                        field[i] = static_cast<int32_t>(d.IntegerAt(tag, i));
+                } else {
+                    ReadNumbers(d, tag, field);
+                }
             }
         },
         item.field);
 }
 
-template <size_t N>
-void ReadFields(const TTiffDirectory& d, const TFieldTag (&table)[N], F& fields) {
-    for (const TFieldTag& item : table) ReadField(d, item, fields);
+void ReadFields(const TTiffDirectory& d, std::span<const TExifTag> table, TIEExifFields& fields) {
+    for (const TExifTag& item : table) ReadField(d, item, fields);
 }
 
 // A maker note is kept only when it is a bare directory; its entries are stored little-endian.
 void ReadMakerNote(const TTiffDirectory& exif, TIETagsHandler& notes) {
     notes.Clear();
-    const std::vector<uint8_t> note = exif.Block(37500);
+    const std::vector<uint8_t> note = exif.Block(kExifTagMakerNote);
     if (note.size() < 2) return;
     const TByteOrder order = exif.Order();
     const uint16_t count = Get16(note.data(), order);
@@ -185,11 +93,17 @@ void ReadMakerNote(const TTiffDirectory& exif, TIETagsHandler& notes) {
 
 void ReadTiffExifFields(const TTiffDirectory& ifd0, const TTiffDirectory* exif,
                         const TTiffDirectory* gps, TIOParamsVals& params) {
-    ReadFields(ifd0, kIfd0Fields, params);
-    params.ExifRating = static_cast<int32_t>(ifd0.Integer(18246, -1));
+    ReadFields(ifd0, ExifIfd0Tags(), params);
+    params.ExifRating = static_cast<int32_t>(ifd0.Integer(kExifTagRating, -1));
     if (exif) {
-        ReadFields(*exif, kExifFields, params);
-        const std::vector<uint8_t> raw = exif->Block(37510);
+        ReadFields(*exif, ExifSubIfdTags(), params);
+        std::vector<uint8_t> raw = exif->Block(kExifTagUserComment);
+        // Written as ASCII (not the usual UNDEFINED), the text ends at its trailing zero
+        // bytes: the terminator, or padding of a comment stored within its entry.
+        if (const TTiffEntry* comment = exif->Find(kExifTagUserComment);
+            comment && comment->type == ttAscii) {
+            while (!raw.empty() && raw.back() == 0) raw.pop_back();
+        }
         const std::string text(raw.begin(), raw.end());
         params.ExifUserCommentCode = text.substr(0, std::min<size_t>(8, text.size()));
         params.ExifUserComment = text.size() > 8 ? text.substr(8) : std::string();
@@ -200,17 +114,20 @@ void ReadTiffExifFields(const TTiffDirectory& ifd0, const TTiffDirectory* exif,
         params.HasExif = true;
     }
     if (gps) {
-        ReadFields(*gps, kGpsFields, params);
-        const std::vector<uint8_t> version = gps->Block(0);
+        ReadFields(*gps, ExifGpsTags(), params);
+        const std::vector<uint8_t> version = gps->Block(kExifTagGpsVersion);
         std::string dotted;
         for (size_t i = 0; i < version.size() && i < 4; ++i) {
             if (i > 0) dotted.push_back('.');
             dotted.append(std::to_string(version[i]));
         }
-        params.ExifGPSVersionID = dotted;
+        // The version is what marks GPS data as present; a directory without one (which the
+        // standard does not allow) still holds a position worth keeping.
+        params.ExifGPSVersionID = dotted.empty() ? "2.2.0.0" : dotted;
         // A BYTE: kept as the number it holds.
-        params.ExifGPSAltitudeRef =
-            gps->Has(5) ? std::to_string(gps->Integer(5, 0)) : std::string();
+        params.ExifGPSAltitudeRef = gps->Has(kExifTagGpsAltitudeRef)
+                                        ? std::to_string(gps->Integer(kExifTagGpsAltitudeRef, 0))
+                                        : std::string();
     }
 }
 

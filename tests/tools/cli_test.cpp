@@ -250,7 +250,9 @@ TEST_F(CliTest, InfoJsonDescribesAJpeg) {
          {"\"loaded\":true", "\"format\":\"JPEG Bitmap\"", "\"file_type\":3",
           "\"width\":640,\"height\":427", "\"pixel_format\":\"ie24RGB\"",
           "\"dpi_x\":300,\"dpi_y\":300", "\"color_space\":\"YCbCr\"", "\"progressive\":true",
-          "{\"marker\":\"APP1\",\"bytes\":", "\"exif\":true", "\"icc\":false", "\"frames\":1"})
+          "{\"marker\":\"APP1\",\"bytes\":", "\"exif\":true", "\"icc\":false", "\"frames\":1",
+          "\"exif_fields\":{\"camera\":\"Velkaro samples converted sample\"",
+          "\"taken\":\"2026:12:13 00:00:00\"", "\"orientation\":1", "\"iptc_datasets\":0"})
         EXPECT_NE(run.out.find(field), std::string::npos) << field << " in " << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
 

@@ -5,6 +5,7 @@
 #include "document/radidario.h"
 #include "formats/ioparams.h"
 #include "formats/registry.h"
+#include "formats/xmp.h"
 #include "image/vazadirer.h"
 #include "tools/velkaro/commands.h"
 #include "tools/velkaro/info_details.h"
@@ -21,8 +22,9 @@ const char* const kInfoHelp =
     "Loads each file as the library does and shows what the load found: format, size in\n"
     "pixels (and as stored), pixel format, bits and samples, resolution, JPEG colour space\n"
     "and progressive flag, the JPEG markers kept with their sizes, whether EXIF, IPTC, XMP\n"
-    "and ICC data are present, the format's own fields (pages, compression, ...), and the\n"
-    "number of frames or pages.\n"
+    "and ICC data are present, the main EXIF fields (camera, date taken, exposure,\n"
+    "orientation, GPS position, thumbnail size), the number of IPTC datasets and XMP bytes,\n"
+    "the format's own fields (pages, compression, ...), and the number of frames or pages.\n"
     "\n"
     "  --json   one JSON object per file, one per line\n"
     "\n"
@@ -41,6 +43,8 @@ struct PictureInfo {
     bool exif = false, iptc = false, xmp = false, icc = false;
     std::vector<MarkerInfo> markers;
     std::vector<InfoDetail> details;  // fields of the format itself
+    std::vector<InfoDetail> exifDetails;
+    int iptcDatasets = 0, xmpBytes = 0;
 };
 
 std::string MarkerName(uint8_t code) {
@@ -49,11 +53,6 @@ std::string MarkerName(uint8_t code) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", code);
     return text;
-}
-
-bool StartsWith(std::span<const uint8_t> data, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    return data.size() >= n && std::memcmp(data.data(), prefix, n) == 0;
 }
 
 const char* ColorSpaceName(TIOJPEGColorSpace space) {
@@ -104,24 +103,45 @@ PictureInfo Inspect(const std::string& path) {
         info.progressive = params.JpegProgressive;
     }
     info.details = FormatDetails(params);
+    info.exifDetails = ExifDetails(params);
+    info.iptcDatasets = params.IptcInfo.Count();
+    info.xmpBytes = static_cast<int>(params.XmpPacket.size());
     const TIEMarkerList& markers = params.JpegMarkerList;
     for (int32_t i = 0; i < markers.Count(); ++i) {
         const uint8_t code = markers.MarkerCode(i);
         const auto data = markers.MarkerData(i);
         info.markers.push_back({MarkerName(code), static_cast<int>(data.size())});
         if (code == 0xE1 && IsExifBlock(data)) info.exif = true;
-        if (code == 0xE1 && StartsWith(data, "http://ns.adobe.com/xap/1.0/")) info.xmp = true;
-        if (code == 0xED && StartsWith(data, "Photoshop 3.0")) info.iptc = true;
+        if (code == 0xE1 && IsXmpBlock(data)) info.xmp = true;
         if (code == 0xE2 && MarkerDataIsText(data, "ICC_PROFILE")) info.icc = true;
     }
     info.xmp = info.xmp || !params.XmpPacket.empty();
-    info.iptc = info.iptc || params.IptcInfo.Count() > 0;
+    info.iptc = params.IptcInfo.Count() > 0;
     info.icc = info.icc || params.HasSourceColorProfile();
     return info;
 }
 
 const char* YesNo(bool value) {
     return value ? "yes" : "no";
+}
+
+// One line per detail, labels padded to `width` so that the values line up.
+void PrintDetails(const std::vector<InfoDetail>& details, int indent, int width, FILE* out) {
+    for (const InfoDetail& detail : details) {
+        const std::string label = detail.key + ":";
+        std::fprintf(out, "%*s%-*s %s\n", indent, "", width, label.c_str(), detail.text.c_str());
+    }
+}
+
+std::string JsonObject(const std::vector<InfoDetail>& details) {
+    std::string object;
+    for (const InfoDetail& detail : details) {
+        if (!object.empty()) object += ',';
+        object += JsonString(detail.key);
+        object += ':';
+        object += detail.json;
+    }
+    return "{" + object + "}";
 }
 
 void PrintText(const PictureInfo& info, FILE* out) {
@@ -146,10 +166,12 @@ void PrintText(const PictureInfo& info, FILE* out) {
     if (!markers.empty()) std::fprintf(out, "  markers:      %s\n", markers.c_str());
     std::fprintf(out, "  metadata:     EXIF %s, IPTC %s, XMP %s, ICC %s\n", YesNo(info.exif),
                  YesNo(info.iptc), YesNo(info.xmp), YesNo(info.icc));
-    for (const InfoDetail& detail : info.details) {
-        const std::string label = detail.key + ":";
-        std::fprintf(out, "  %-13s %s\n", label.c_str(), detail.text.c_str());
-    }
+    if (info.iptcDatasets > 0)
+        std::fprintf(out, "  IPTC:         %d datasets\n", info.iptcDatasets);
+    if (info.xmpBytes > 0) std::fprintf(out, "  XMP:          %d bytes\n", info.xmpBytes);
+    if (!info.exifDetails.empty()) std::fputs("  EXIF\n", out);
+    PrintDetails(info.exifDetails, 4, 12, out);
+    PrintDetails(info.details, 2, 13, out);
     std::fprintf(out, "  frames:       %d\n", info.frames);
     if (info.aborted) std::fputs("  warning:      the data broke off; the rest is blank\n", out);
 }
@@ -160,13 +182,6 @@ void PrintJson(const PictureInfo& info, FILE* out) {
         markers += std::string(markers.empty() ? "" : ",") +
                    "{\"marker\":" + JsonString(marker.name) +
                    ",\"bytes\":" + std::to_string(marker.size) + "}";
-    std::string details;
-    for (const InfoDetail& detail : info.details) {
-        if (!details.empty()) details += ',';
-        details += JsonString(detail.key);
-        details += ':';
-        details += detail.json;
-    }
     auto b = [](bool value) { return value ? "true" : "false"; };
     std::fprintf(out,
                  "{\"file\":%s,\"loaded\":%s,\"error\":%s,\"format\":%s,\"file_type\":%d,"
@@ -174,14 +189,16 @@ void PrintJson(const PictureInfo& info, FILE* out) {
                  "\"pixel_format\":%s,\"bits_per_sample\":%d,\"samples_per_pixel\":%d,"
                  "\"alpha\":%s,\"dpi_x\":%d,\"dpi_y\":%d,\"color_space\":%s,\"progressive\":%s,"
                  "\"markers\":[%s],\"exif\":%s,\"iptc\":%s,\"xmp\":%s,\"icc\":%s,\"frames\":%d,"
-                 "\"details\":{%s},\"aborted\":%s}\n",
+                 "\"details\":%s,\"exif_fields\":%s,\"iptc_datasets\":%d,\"xmp_bytes\":%d,"
+                 "\"aborted\":%s}\n",
                  JsonString(info.file).c_str(), b(info.loaded), JsonString(info.error).c_str(),
                  JsonString(info.format).c_str(), info.fileType, info.width, info.height,
                  info.storedWidth, info.storedHeight, JsonString(info.pixelFormat).c_str(),
                  info.bitsPerSample, info.samplesPerPixel, b(info.alpha), info.dpiX, info.dpiY,
                  JsonString(info.colorSpace).c_str(), b(info.progressive), markers.c_str(),
-                 b(info.exif), b(info.iptc), b(info.xmp), b(info.icc), info.frames, details.c_str(),
-                 b(info.aborted));
+                 b(info.exif), b(info.iptc), b(info.xmp), b(info.icc), info.frames,
+                 JsonObject(info.details).c_str(), JsonObject(info.exifDetails).c_str(),
+                 info.iptcDatasets, info.xmpBytes, b(info.aborted));
 }
 
 }  // namespace

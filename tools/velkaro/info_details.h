@@ -31,6 +31,10 @@ std::vector<InfoDetail> CursorDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> AnymapDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> TiffDetails(const TIOParamsVals& params);
 
+// The main EXIF fields (camera, date taken, exposure, orientation, GPS, thumbnail); empty
+// without an EXIF block.
+std::vector<InfoDetail> ExifDetails(const TIOParamsVals& params);
+
 // The details of the format the record was loaded from (params.FileType); empty for formats
 // without any.
 std::vector<InfoDetail> FormatDetails(const TIOParamsVals& params);

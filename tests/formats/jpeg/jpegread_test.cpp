@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/exif/exifblock.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "image/colorrow.h"
@@ -372,12 +373,12 @@ TEST(JpegOrientation, ReaderTurnsAPictureWithExifWhenAsked) {
     TJpegFixtureSpec spec;
     spec.width = 400;
     spec.height = 300;
-    spec.markers = {{0xE1, {'E', 'x', 'i', 'f', 0, 0}}};
+    TIOParamsVals camera;
+    camera.SetOrientation(6);
+    spec.markers = {{0xE1, BuildExifBlock(camera)}};
     const auto jpeg = EncodeJpegFixture(spec);
     TIEBitmap bitmap;
     TIOParamsVals params;
-    // The EXIF parser fills the orientation; here it is given directly.
-    params.SetOrientation(6);
     params.SetApplyOrientation(true);
     Read(jpeg, bitmap, params);
     EXPECT_EQ(bitmap.Width(), 300);
