@@ -27,7 +27,9 @@ for option in "$@"; do
   case "$option" in
     --bench) packages+=(imagemagick libvips-tools time clang) ;;
     --memcheck) packages+=(valgrind) ;;
-    *) echo "usage: scripts/setup.sh [--bench] [--memcheck]" >&2; exit 2 ;;
+    # Debian packages: shared-library dependencies, the man page, the package checker
+    --package) packages+=(dpkg-dev help2man lintian) ;;
+    *) echo "usage: scripts/setup.sh [--bench] [--memcheck] [--package]" >&2; exit 2 ;;
   esac
 done
 
