@@ -2,6 +2,7 @@
 # Installs every Debian package that building, testing and running Velkaro needs.
 # Safe to run again: apt-get skips what is already there.
 #   scripts/setup.sh           build, test and run
+#   scripts/setup.sh --package the tools scripts/package.sh needs for Debian packages
 #   scripts/setup.sh --bench   also the peer tools bench/compare.sh times, and clang for scripts/fuzz.sh
 #   scripts/setup.sh --memcheck  also valgrind for scripts/memcheck.sh
 # The options combine: scripts/setup.sh --bench --memcheck
