@@ -2,6 +2,7 @@
 # Installs every Debian package that building, testing and running Velkaro needs.
 # Safe to run again: apt-get skips what is already there.
 #   scripts/setup.sh           build, test and run
+#   scripts/setup.sh --package the tools scripts/package.sh needs for Debian packages
 #   scripts/setup.sh --bench   also the peer tools bench/compare.sh times, and clang for scripts/fuzz.sh
 #   scripts/setup.sh --memcheck  also valgrind for scripts/memcheck.sh
 # The options combine: scripts/setup.sh --bench --memcheck
@@ -27,7 +28,9 @@ for option in "$@"; do
   case "$option" in
     --bench) packages+=(imagemagick libvips-tools time clang) ;;
     --memcheck) packages+=(valgrind) ;;
-    *) echo "usage: scripts/setup.sh [--bench] [--memcheck]" >&2; exit 2 ;;
+    # Debian packages: shared-library dependencies, the man page, the package checker
+    --package) packages+=(dpkg-dev help2man lintian) ;;
+    *) echo "usage: scripts/setup.sh [--bench] [--memcheck] [--package]" >&2; exit 2 ;;
   esac
 done
 
