@@ -222,6 +222,24 @@ QualitySearchResult SearchQuality(int64_t targetBytes,
     return search;
 }
 
+const char* ResultCodeMeaning(int32_t code) {
+    switch (code) {
+        case 0:
+            return "the JPEG file was written";
+        case 2:
+            return "the source path names no existing file";
+        case 3:
+            return "the picture did not load or had no size, or processing, encoding or writing "
+                   "failed";
+        case 4:
+            return "the save folder is the folder that holds the source file";
+        case 5:
+            return "the save folder names no existing folder";
+        default:
+            return "unknown result code";
+    }
+}
+
 ResizeResult Resize(const ResizeRequest& request) noexcept {
     ResizeResult result;
     try {

@@ -37,6 +37,9 @@ struct ResizeRequest {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// The result code in words ("the JPEG file was written", ...).
+const char* ResultCodeMeaning(int32_t code);
+
 // Runs the whole conversion; never throws. Safe to call from several threads at once on
 // different files: a call shares nothing mutable with another.
 ResizeResult Resize(const ResizeRequest& request) noexcept;

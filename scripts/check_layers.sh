@@ -17,6 +17,7 @@ declare -A allowed=(
   [include]="include"
   [tools]="base image processing formats document library include tools"
   [tester]="include tester"
+  [python]="library python"
 )
 
 violations=0

@@ -15,6 +15,8 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgs-common
   # tester window
   qt6-base-dev
+  # Python package, its tests and its batches on Dask
+  pybind11-dev python3-dev python3-pytest python3-distributed
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # test-only yardsticks that make and decode the fixtures of tests/data/*/make_fixtures.py

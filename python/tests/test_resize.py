@@ -1,0 +1,91 @@
+"""The Python package over the library: results, argument errors and parallel threads."""
+import concurrent.futures
+import os
+import pathlib
+import shutil
+import threading
+
+import pytest
+import velkaro
+
+SAMPLES = pathlib.Path(os.environ.get("VELKARO_SAMPLES", pathlib.Path(__file__).parents[2] / "samples"))
+
+
+def test_converts_a_sample_into_the_box(tmp_path):
+    result = velkaro.resize(SAMPLES / "coffee.png", tmp_path, max_width=300, max_height=200, kb=20)
+    assert result.ok and result.code == 0
+    assert result.meaning == "the JPEG file was written"
+    assert result.output_path == str(tmp_path / "coffee.jpg")
+    assert max(result.width / 300, result.height / 200) == pytest.approx(1, abs=0.01)
+    assert result.bytes == (tmp_path / "coffee.jpg").stat().st_size
+    assert result.final_quality == result.qualities_tried[-1]
+
+
+@pytest.mark.parametrize("case, code", [("missing source", 2), ("same folder", 4),
+                                        ("missing save folder", 5), ("not a picture", 3)])
+def test_result_codes_are_results_not_exceptions(tmp_path, case, code):
+    picture = tmp_path / "in" / "coffee.png"
+    picture.parent.mkdir()
+    shutil.copy(SAMPLES / "coffee.png", picture)
+    (tmp_path / "in" / "notes.png").write_bytes(b"not a picture")
+    source, folder = {
+        "missing source": (tmp_path / "none.png", tmp_path),
+        "same folder": (picture, picture.parent),
+        "missing save folder": (picture, tmp_path / "none"),
+        "not a picture": (tmp_path / "in" / "notes.png", tmp_path),
+    }[case]
+    result = velkaro.resize(source, folder)
+    assert result.code == code and not result.ok
+    assert result.meaning != "the JPEG file was written"
+
+
+@pytest.mark.parametrize("arguments, error", [
+    ({"source": 12}, TypeError),
+    ({"save_folder": None}, TypeError),
+    ({"max_width": "500"}, TypeError),
+    ({"kb": 2.5}, TypeError),
+    ({"sharpen": True}, TypeError),
+    ({"max_width": 0}, ValueError),
+    ({"kb": -1}, ValueError),
+    ({"sharpen": -1}, ValueError),
+    ({"source": ""}, ValueError),
+    ({"source": "a\0b.png"}, ValueError),
+])
+def test_wrong_arguments_raise(tmp_path, arguments, error):
+    call = {"source": SAMPLES / "coffee.png", "save_folder": tmp_path, **arguments}
+    with pytest.raises(error):
+        velkaro.resize(**call)
+
+
+def test_threads_convert_in_parallel_with_the_same_bytes(tmp_path):
+    names = sorted(p.name for p in SAMPLES.iterdir() if p.suffix in (".jpg", ".png", ".bmp"))
+    one_by_one, pooled = tmp_path / "one", tmp_path / "pool"
+    one_by_one.mkdir()
+    pooled.mkdir()
+    for name in names:
+        assert velkaro.resize(SAMPLES / name, one_by_one, kb=30).ok
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        results = list(pool.map(lambda n: velkaro.resize(SAMPLES / n, pooled, kb=30), names))
+    assert all(r.ok for r in results)
+    for name in names:
+        jpeg = pathlib.Path(name).with_suffix(".jpg").name
+        assert (one_by_one / jpeg).read_bytes() == (pooled / jpeg).read_bytes()
+
+
+def test_the_interpreter_runs_while_a_picture_converts(tmp_path):
+    started, done = threading.Event(), threading.Event()
+
+    def convert():
+        started.set()
+        velkaro.resize(SAMPLES / "chelsea.bmp", tmp_path, max_width=2000, max_height=2000,
+                       sharpen=20, kb=500)
+        done.set()
+
+    worker = threading.Thread(target=convert)
+    worker.start()
+    started.wait()
+    steps = 0
+    while not done.is_set():
+        steps += 1  # runs only while the conversion has let go of the interpreter
+    worker.join()
+    assert steps > 1000
