@@ -121,6 +121,7 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
         if (cancelled()) io.Aborting = true;
     };
     io.LoadFromFile(request.sourcePath);
+    result.sizeRefusal = io.SizeRefusal;
     if (cancelled()) return;
 
     TIOParamsVals& params = io.Params();

@@ -16,6 +16,7 @@
 #include "document/radidario.h"
 #include "document/radidarview.h"
 #include "image/vazadirer.h"
+#include "support/hostile_files.h"
 #include "tools/velkaro/options.h"
 
 namespace fs = std::filesystem;
@@ -110,9 +111,9 @@ TEST(ResizeOptions, ParsesValuesAndDefaults) {
     EXPECT_EQ(options->kb, 50);
     EXPECT_GE(options->jobs, 1);
 
-    options = ParseResizeOptions(
-        {"--box", "1000x800", "--kb=80", "-j", "3", "-r", "--sharpen", "0", "-o", "o", "x", "y"},
-        error);
+    options = ParseResizeOptions({"--box", "1000x800", "--kb=80", "-j", "3", "-r", "--sharpen", "0",
+                                  "-o", "o", "x", "y", "--max-pixels", "5000000000"},
+                                 error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->width, 1000);
     EXPECT_EQ(options->height, 800);
@@ -120,6 +121,7 @@ TEST(ResizeOptions, ParsesValuesAndDefaults) {
     EXPECT_EQ(options->jobs, 3);
     EXPECT_EQ(options->sharpen, 0);
     EXPECT_TRUE(options->recursive);
+    EXPECT_EQ(options->maxPixels, 5'000'000'000);
     EXPECT_EQ(options->paths, (std::vector<std::string>{"x", "y"}));
 }
 
@@ -133,6 +135,7 @@ TEST(ResizeOptions, RejectsUsageErrors) {
         {"a.jpg", "-o", "out", "-j", "0"},
         {"a.jpg", "-o", "out", "--colour"},
         {"a.jpg", "-o", "out", "-q", "-v"},
+        {"a.jpg", "-o", "out", "--max-pixels", "0"},
     };
     for (const auto& args : cases) {
         std::string error;
@@ -331,3 +334,36 @@ TEST_F(CliTest, DecodeWritesThePictureAsLoaded) {
     }
     EXPECT_EQ(Velkaro("decode " + jpeg).status, 2);
 }
+
+TEST_F(CliTest, PicturesRefusedForTheirSizeAreNamedAsSuch) {
+    const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(root / "in" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    write("huge.png", velkaro::testing::PngDeclaring(60000, 60000));
+    write("sparse.png", velkaro::testing::PngDeclaring(12000, 12000));
+    write("small.png", velkaro::testing::PngDeclaring(300, 200));
+
+    const std::string in = (root / "in").string();
+    const std::string out = (root / "out").string();
+    RunResult run = Velkaro("resize -j 1 " + in + " -o " + out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("huge.png: refused: the picture declares 3600000000 pixels, more than "
+                           "the limit of 268435456 (see --max-pixels)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("sparse.png: refused: the picture declares 144000000 pixels, more "
+                           "than its file's data can hold"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("2 × refused for its size"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(root / "out" / "small.jpg"));
+
+    run = Velkaro("resize -j 1 --max-pixels 59999 " + in + "/small.png -o " + out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("declares 60000 pixels, more than the limit of 59999"),
+              std::string::npos)
+        << run.err;
+}
+

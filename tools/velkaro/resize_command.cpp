@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "formats/toolkit/sizelimit.h"
 #include "tools/velkaro/batch.h"
 #include "tools/velkaro/commands.h"
 #include "tools/velkaro/options.h"
@@ -30,6 +31,8 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
         std::fprintf(err, "velkaro resize: %s\nTry 'velkaro resize --help'.\n", error.c_str());
         return 2;
     }
+
+    if (options->maxPixels > 0) SetPixelCeiling(options->maxPixels);
 
     std::error_code ec;
     std::filesystem::create_directories(options->outputFolder, ec);
