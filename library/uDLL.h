@@ -28,6 +28,9 @@ struct ResizeResult {
     // Set when the reader refused the picture for its declared size (code 3); the ceiling is
     // PixelCeiling() of formats/toolkit/sizelimit.h.
     TSizeRefusal sizeRefusal;
+    // What stopped a conversion that raised (an output that cannot be written, say); empty
+    // otherwise.
+    std::string error;
 };
 
 struct ResizeRequest {

@@ -17,6 +17,7 @@
 #include "document/radidarview.h"
 #include "image/vazadirer.h"
 #include "support/hostile_files.h"
+#include "support/small_filesystem.h"
 #include "tools/velkaro/options.h"
 
 namespace fs = std::filesystem;
@@ -367,3 +368,14 @@ TEST_F(CliTest, PicturesRefusedForTheirSizeAreNamedAsSuch) {
         << run.err;
 }
 
+TEST_F(CliTest, ReadOnlyOutputFolderIsReportedOnceBeforeAnyPicture) {
+    velkaro::testing::SmallFileSystem disk((root / "ro").string(), "64k");
+    MOUNT_OR_SKIP(disk);
+    disk.MakeReadOnly();
+    CopySample("coffee.png", root / "in" / "coffee.png");
+    const RunResult run = Velkaro("resize " + (root / "in").string() + " -o " + disk.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "velkaro resize: cannot write into the output folder " + disk.Path() +
+                           ": Read-only file system\n");
+    EXPECT_TRUE(disk.Entries().empty());
+}

@@ -33,6 +33,8 @@ std::string DescribeOutcome(const FileOutcome& outcome) {
         case 2:
             return "not an existing file";
         case 3:
+            if (!outcome.result.error.empty())
+                return "could not be converted: " + outcome.result.error;
             return "could not be converted (the picture did not load or has no size, or "
                    "processing, encoding or writing failed)";
         case 4:

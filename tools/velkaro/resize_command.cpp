@@ -41,6 +41,12 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
                      options->outputFolder.c_str(), ec.message().c_str());
         return 1;
     }
+    // Said once here rather than once per picture.
+    if (::access(options->outputFolder.c_str(), W_OK) != 0) {
+        std::fprintf(err, "velkaro resize: cannot write into the output folder %s: %s\n",
+                     options->outputFolder.c_str(), std::strerror(errno));
+        return 1;
+    }
     std::unique_ptr<ReportWriter> report;
     if (!options->reportPath.empty()) {
         try {
