@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -85,9 +86,13 @@ inline TBytes BmpDeclaring(uint32_t width, uint32_t height) {
 }
 
 inline TBytes JpegSegment(uint8_t marker, const TBytes& data) {
-    TBytes out = {0xFF, marker};
-    PutBE(out, data.size() + 2, 2);
-    Append(out, data);
+    const size_t length = data.size() + 2;
+    TBytes out(data.size() + 4);
+    out[0] = 0xFF;
+    out[1] = marker;
+    out[2] = static_cast<uint8_t>(length >> 8);
+    out[3] = static_cast<uint8_t>(length);
+    std::copy(data.begin(), data.end(), out.begin() + 4);
     return out;
 }
 
