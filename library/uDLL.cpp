@@ -237,7 +237,10 @@ ResizeResult Resize(const ResizeRequest& request) noexcept {
         ConvertChecked(request, result);
     } catch (const std::exception& error) {
         result.code = 3;
-        result.error = error.what();
+        try {
+            result.error = error.what();
+        } catch (...) {  // out of memory for the message: the code says enough
+        }
     } catch (...) {
         result.code = 3;
     }
