@@ -103,6 +103,7 @@ TProgressRec TRadidArIO::MakeProgress() {
     progress.fOnProgress = [this](void*, int32_t percent) { DoProgress(percent); };
     progress.Sender = this;
     progress.Aborting = &Aborting;
+    progress.Refusal = &SizeRefusal;
     return progress;
 }
 
@@ -145,6 +146,7 @@ void TRadidArIO::AfterLoad(const std::string& fileName, int32_t fileType) {
 void TRadidArIO::RunLoadFrame(const std::string& fileName, int32_t fileType,
                               const TStreamOpener& open, const TIEStreamCoder& decode) {
     Aborting = true;  // an early return leaves it set
+    SizeRefusal = {};
     if (!IEBitmap()) {
         DoFinishWork();
         return;
@@ -210,6 +212,7 @@ TIEStreamCoder TRadidArIO::CodecDecoder(const TIECodec& codec) {
 }
 
 void TRadidArIO::LoadFromFile(const std::string& fileName) {
+    SizeRefusal = {};
     if (!IEBitmap()) return;
     const auto noLoader = [this] {
         Aborting = true;

@@ -49,6 +49,8 @@ class TRadidArIO final : private TIOParamsOwner {
     // Set by a decoder or encoder that met data it cannot handle (it then stops), and by a
     // load that found no decoder. Cleared when an operation starts work.
     bool Aborting = false;
+    // Why the last load's reader refused its picture for the size it declared, if it did.
+    TSizeRefusal SizeRefusal;
     // Stream saves frame their output with a 12-byte header (formats that have one, such as
     // JPEG); stream loads recognise and pass over it.
     bool StreamHeaders = false;

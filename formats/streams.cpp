@@ -212,7 +212,9 @@ int64_t TIEBufferedReadStream::Seek(int64_t offset, TSeekOrigin origin) {
     }
     if (target != position_) {
         position_ = target;
-        Fill();
+        // The buffer already holds the bytes a refill there would read: a reader that skips
+        // many small blocks (GIF frames, say) must not copy a whole buffer for each.
+        if (position_ < bufferStart_ || position_ >= bufferStart_ + bufferLength_) Fill();
     }
     return position_ - origin_;
 }

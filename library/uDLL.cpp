@@ -47,12 +47,17 @@ int32_t MidpointHalfEven(int32_t lo, int32_t hi) {
     return mid;
 }
 
-void WriteAll(int fd, const uint8_t* data, int64_t size, const std::string& name) {
+// Messages name the output the caller asked for, not the temporary file.
+[[noreturn]] void RaiseWriteError(const std::string& target) {
+    throw EInOutError("Cannot write " + target + ": " + std::strerror(errno));
+}
+
+void WriteAll(int fd, const uint8_t* data, int64_t size, const std::string& target) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
         if (written < 0) {
             if (errno == EINTR) continue;
-            throw EInOutError("Cannot write " + name + ". " + std::strerror(errno));
+            RaiseWriteError(target);
         }
         data += written;
         size -= written;
@@ -78,9 +83,9 @@ void WriteFileReplacing(const std::string& target, const uint8_t* data, int64_t 
     bool named = false;
     std::string temporary = temporaryName();
     int fd = OpenFileToBeNamed(folder, 0666, temporaryName, &named, &temporary);
-    if (fd < 0) throw EInOutError("Cannot create " + temporary + ". " + std::strerror(errno));
+    if (fd < 0) RaiseWriteError(target);
     try {
-        WriteAll(fd, data, size, temporary);
+        WriteAll(fd, data, size, target);
         if (!named) {
             // A name taken meanwhile is tried again under another.
             for (int attempt = 0; attempt < 100 && !named; ++attempt) {
@@ -88,16 +93,12 @@ void WriteFileReplacing(const std::string& target, const uint8_t* data, int64_t 
                 named = NameUnnamedFile(fd, temporary);
                 if (!named && errno != EEXIST) break;
             }
-            if (!named)
-                throw EInOutError("Cannot create " + temporary + ". " + std::strerror(errno));
+            if (!named) RaiseWriteError(target);
         }
         const int closed = ::close(fd);
         fd = -1;
-        if (closed != 0)
-            throw EInOutError("Cannot write " + temporary + ". " + std::strerror(errno));
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            throw EInOutError("Cannot create " + target + ". " + std::strerror(errno));
-        }
+        if (closed != 0) RaiseWriteError(target);
+        if (::rename(temporary.c_str(), target.c_str()) != 0) RaiseWriteError(target);
     } catch (...) {
         if (fd >= 0) ::close(fd);
         if (named) ::unlink(temporary.c_str());
@@ -121,6 +122,7 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
         if (cancelled()) io.Aborting = true;
     };
     io.LoadFromFile(request.sourcePath);
+    result.sizeRefusal = io.SizeRefusal;
     if (cancelled()) return;
 
     TIOParamsVals& params = io.Params();
@@ -251,6 +253,12 @@ ResizeResult Resize(const ResizeRequest& request) noexcept {
         if (result.code != 0) return result;
         result.code = 3;
         ConvertChecked(request, result);
+    } catch (const std::exception& error) {
+        result.code = 3;
+        try {
+            result.error = error.what();
+        } catch (...) {  // out of memory for the message: the code says enough
+        }
     } catch (...) {
         result.code = 3;
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
+
 namespace velkaro {
 
 // What one conversion did; ResizeImage returns only `code`.
@@ -23,6 +25,12 @@ struct ResizeResult {
     int32_t outputWidth = 0;
     int32_t outputHeight = 0;
     bool cancelled = false;  // stopped through the request's cancel flag
+    // Set when the reader refused the picture for its declared size (code 3); the ceiling is
+    // PixelCeiling() of formats/toolkit/sizelimit.h.
+    TSizeRefusal sizeRefusal;
+    // What stopped a conversion that raised (an output that cannot be written, say); empty
+    // otherwise.
+    std::string error;
 };
 
 struct ResizeRequest {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of Velkaro.
-#   scripts/build.sh [release|asan|tsan]   (default release; build folder build-<flavour>)
+# Configures and builds one flavour of Velkaro, all of it or the targets named.
+#   scripts/build.sh [release|asan|tsan] [TARGET...]   (default release; folder build-<flavour>)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavour=${1:-release}
+shift || true
 case "$flavour" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DVELKARO_SANITIZE=ON -DCMAKE_CXX_FLAGS=-O1) ;;
@@ -13,4 +14,6 @@ case "$flavour" in
 esac
 
 cmake -S . -B "build-$flavour" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "build-$flavour" --parallel "$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "build-$flavour" --parallel "$(nproc)" "${targets[@]}"

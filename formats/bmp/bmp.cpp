@@ -8,10 +8,15 @@
 #include "formats/bmp/bmpheader.h"
 #include "formats/bmp/pixelspermetre.h"
 #include "formats/ioparams.h"
+#include "formats/toolkit/sizelimit.h"
 #include "image/vazadirer.h"
 
 namespace velkaro {
 namespace {
+
+// Run-length data cover 255 pixels in two bytes and a delta escape skips whole rows; with
+// room for files cut short, no BMP holds more pixels than this per byte.
+constexpr int64_t kBmpPixelsPerByte = 1 << 14;
 
 uint8_t HeaderKind(uint32_t infoSize) {
     switch (infoSize) {
@@ -154,6 +159,9 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     if (header.pixelOffset != 0) reader.Seek(start + header.pixelOffset);
     const int64_t compressedLength = CompressedLength(reader, header, start, dataLength);
     if (options.headerOnly || header.width == 0 || header.height == 0) return;
+    const int64_t available = IsRle(header) ? compressedLength : reader.Remaining();
+    if (!AdmitPictureSize(progress, header.width, header.height, available, kBmpPixelsPerByte))
+        return;
 
     const TIEPixelFormat format = FormatFor(header, params.NativePixelFormat);
     if (!bitmap.Allocate(static_cast<int>(header.width), static_cast<int>(header.height), format)) {

@@ -181,7 +181,8 @@ class TGifReader {
             SkipImageData();
         } else {
             decodedPixels_ += pixels;
-            if (!PlausiblePixelCount(decodedPixels_, fileBytes_, kGifPixelsPerByte)) return Abort();
+            if (!AdmitPixelCount(progress_, decodedPixels_, fileBytes_, kGifPixelsPerByte))
+                return false;
             try {
                 frame.indexes.assign(static_cast<size_t>(pixels), 0);
             } catch (const std::bad_alloc&) {
@@ -236,7 +237,8 @@ class TGifReader {
         const int64_t oldHeight = canvas_.Started() ? bitmap_.Height() : 0;
         if (width > oldWidth || height > oldHeight) {
             decodedPixels_ += std::max(width, oldWidth) * std::max(height, oldHeight);
-            if (!PlausiblePixelCount(decodedPixels_, fileBytes_, kGifPixelsPerByte)) return Abort();
+            if (!AdmitPixelCount(progress_, decodedPixels_, fileBytes_, kGifPixelsPerByte))
+                return false;
         }
         if (!canvas_.Add(frame, width, height, params_.GifBackground)) return Abort();
         canvasFormat_ = FormatOf(frame);

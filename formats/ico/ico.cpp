@@ -130,7 +130,7 @@ void ReadBitmapImage(TIconKind kind, const TIconEntry& entry, TBoundedReader& re
     reader.Seek(imageStart + header.size);
     params.SetPalette(ReadColourTable(reader, kind, entry, bitCount));
     if (width < 1 || height < 1 ||
-        !PlausiblePictureSize(width, height, reader.Remaining(), kBestPixelsPerByte)) {
+        !AdmitPictureSize(progress, width, height, reader.Remaining(), kBestPixelsPerByte)) {
         progress.SetAborting();
         return;
     }

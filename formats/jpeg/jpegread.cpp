@@ -11,6 +11,7 @@
 #include "formats/jpeg/jpegmetadata.h"
 #include "formats/jpeg/jpegrows.h"
 #include "formats/jpeg/jpegscan.h"
+#include "formats/jpeg/jpegscanlimit.h"
 #include "formats/toolkit/sizelimit.h"
 #include "image/colorrow.h"
 #include "image/vazadirer.h"
@@ -23,6 +24,7 @@ struct TDecompressSession {
     jpeg_decompress_struct cinfo{};
     TJpegErrorMgr errors;
     TJpegSourceMgr source;
+    jpeg_progress_mgr scanLimit{};
     bool created = false;
     void Destroy() {
         if (created) jpeg_destroy_decompress(&cinfo);
@@ -102,9 +104,10 @@ int32_t ScaleDenominator(const jpeg_decompress_struct& cinfo, const TIOParamsVal
 // short keeps that easily).
 constexpr int64_t kJpegPixelsPerByte = 1024;
 
-bool PlausibleSize(const jpeg_decompress_struct& cinfo, int64_t availableBytes) {
-    return PlausiblePictureSize(cinfo.image_width, cinfo.image_height, availableBytes,
-                                kJpegPixelsPerByte);
+bool AdmitSize(TProgressRec& progress, const jpeg_decompress_struct& cinfo,
+               int64_t availableBytes) {
+    return AdmitPictureSize(progress, cinfo.image_width, cinfo.image_height, availableBytes,
+                            kJpegPixelsPerByte);
 }
 
 enum class TRowKind { Gray8, GrayTo24, Bgr, CmykTo24, CmykNative, None };
@@ -224,10 +227,7 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
         return 0;
     }
 
-    if (!PlausibleSize(cinfo, availableBytes)) {
-        if (aborting) *aborting = true;
-        return 0;
-    }
+    if (!AdmitSize(progress, cinfo, availableBytes)) return 0;
     try {
         JpegCall(session.errors, [&] { jpeg_start_decompress(&cinfo); });
     } catch (const EIEJpegException&) {
@@ -352,6 +352,7 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         return 0;
     }
     session.created = true;
+    LimitJpegScans(&session.cinfo, session.scanLimit);
     if (!options.tables.empty() && !ReadTables(session, options.tables)) {
         *progress.Aborting = true;
         return 0;

@@ -166,9 +166,8 @@ void ReadPcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     if (options.headerOnly) return;
 
     const int64_t dataStart = start + kPcxHeaderSize;
-    if (!PlausiblePictureSize(header.Width(), header.Height(), end - dataStart,
-                              kPcxPixelsPerByte)) {
-        progress.SetAborting();
+    if (!AdmitPictureSize(progress, header.Width(), header.Height(), end - dataStart,
+                          kPcxPixelsPerByte)) {
         return;
     }
     try {

@@ -17,6 +17,7 @@
 #include "formats/ioparams.h"
 #include "formats/toolkit/indexpalette.h"
 #include "formats/toolkit/indexunpack.h"
+#include "formats/toolkit/sizelimit.h"
 #include "image/vazadirer.h"
 
 namespace velkaro {
@@ -25,11 +26,17 @@ namespace {
 // Largest ancillary chunk libpng may allocate or inflate: a chunk's stated length is
 // untrusted, and the reader takes nothing from big chunks beyond text.
 constexpr png_alloc_size_t kMaxChunkBytes = 8'000'000;
+// Text chunks libpng keeps (it passes over the rest without inflating them). Each may
+// inflate to the size above, so this bounds the time a file of many compressed texts costs.
+constexpr png_uint_32 kMaxKeptChunks = 32;
 // libpng reserves a block of a chunk's stated length before reading it and only warns
 // about lengths above the limit above. Refusing blocks beyond this size (far above the
 // largest row libpng needs, 8 MB for a million RGBA16 pixels) makes it skip such a chunk
 // instead of reserving whatever a file claims.
 constexpr png_alloc_size_t kMaxBlockBytes = 64 << 20;
+// Deflate packs at best about 1,030 bytes into one, and a byte of 1-bit rows holds 8
+// pixels; twice that leaves room for files cut short.
+constexpr int64_t kPngPixelsPerByte = 1 << 14;
 
 png_voidp AllocateCapped(png_structp, png_alloc_size_t size) {
     return size > kMaxBlockBytes ? nullptr : std::malloc(size);
@@ -67,6 +74,7 @@ struct TPngJob {
     TIOParamsVals& params;
     TProgressRec& progress;
     bool headerOnly;
+    int64_t fileBytes = 0;  // from the signature to the stream's end
 
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -361,6 +369,7 @@ void DecodeRows(TPngJob& job, int passes) {
 void Decode(TPngJob& job) {
     png_set_read_fn(job.png, &job.stream, ReadFromStream);
     png_set_chunk_malloc_max(job.png, kMaxChunkBytes);
+    png_set_chunk_cache_max(job.png, kMaxKeptChunks);
     png_read_info(job.png, job.info);
     png_get_IHDR(job.png, job.info, &job.width, &job.height, &job.bitDepth, &job.colorType,
                  &job.interlace, nullptr, nullptr);
@@ -371,6 +380,8 @@ void Decode(TPngJob& job) {
     png_read_update_info(job.png, job.info);
     WriteParams(job);
     if (job.headerOnly) return;
+    if (!AdmitPictureSize(job.progress, job.width, job.height, job.fileBytes, kPngPixelsPerByte))
+        return;
     if (!PrepareRows(job, passes)) {
         job.progress.SetAborting();
         return;
@@ -392,6 +403,7 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
              TIEReadOptions& options) {
     TPngJob job(stream, bitmap, params, progress, options.headerOnly);
     try {
+        job.fileBytes = stream.Size() - stream.Position();
         job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning,
                                            nullptr, AllocateCapped, FreeBlock);
         if (job.png != nullptr) job.info = png_create_info_struct(job.png);

@@ -59,13 +59,13 @@ TIEPixelFormat FormatFor(TPxmKind kind, int64_t maxval, bool native) {
 // Whether the data after the header can back the declared size. Binary rows must be there in
 // full; an ASCII sample takes at least a digit and a separator (a plain bitmap's digits may
 // touch: one byte per pixel).
-bool PlausibleSize(TPxmKind kind, int64_t width, int64_t height, int64_t maxval,
-                   int64_t available) {
+bool AdmitSize(TProgressRec& progress, TPxmKind kind, int64_t width, int64_t height, int64_t maxval,
+               int64_t available) {
     if (kind == TPxmKind::Bits) {
         const int64_t rowBytes = (width + 7) / 8;
         const int64_t coveredPixels =
             available / rowBytes * width + std::min(width, available % rowBytes * 8);
-        return PlausiblePictureSize(width, height, coveredPixels, 1);
+        return AdmitPictureSize(progress, width, height, coveredPixels, 1);
     }
     int64_t bytesPerPixel = 1;
     if (kind == TPxmKind::AsciiGrey || kind == TPxmKind::AsciiColour) {
@@ -75,7 +75,7 @@ bool PlausibleSize(TPxmKind kind, int64_t width, int64_t height, int64_t maxval,
     }
     // The last sample needs no separator after it.
     const int64_t slack = IsAscii(kind) && !IsBits(kind) ? 1 : 0;
-    return PlausiblePictureSize(width, height, (available + slack) / bytesPerPixel, 1);
+    return AdmitPictureSize(progress, width, height, (available + slack) / bytesPerPixel, 1);
 }
 
 // The size is written whatever the magic; the rest only for a magic the reader knows.
@@ -140,10 +140,7 @@ void ReadPxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
 
     // The raster starts right after the byte that ended the header.
     const int64_t available = reader.End() - scanner.Position();
-    if (!PlausibleSize(kind, header.width, header.height, header.maxval, available)) {
-        progress.SetAborting();
-        return;
-    }
+    if (!AdmitSize(progress, kind, header.width, header.height, header.maxval, available)) return;
     const TIEPixelFormat format = FormatFor(kind, header.maxval, params.NativePixelFormat);
     if (!bitmap.Allocate(params.Width, params.Height, format)) {
         progress.SetAborting();

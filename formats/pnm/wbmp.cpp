@@ -40,7 +40,7 @@ void ReadWbmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     params.FreePalette();
     if (options.headerOnly) return;
 
-    if (!PlausiblePictureSize(width, height, reader.Remaining(), 8) ||
+    if (!AdmitPictureSize(progress, width, height, reader.Remaining(), 8) ||
         !bitmap.Allocate(params.Width, params.Height, ie1g)) {
         progress.SetAborting();
         return;

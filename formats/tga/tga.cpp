@@ -165,8 +165,8 @@ void ReadTga(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     if (options.headerOnly) return;
     // An empty picture, or one the data cannot back, is refused before allocating.
     if (header.width == 0 || header.height == 0 ||
-        !PlausiblePictureSize(header.width, header.height, reader.Remaining(),
-                              PixelsPerByte(header))) {
+        !AdmitPictureSize(progress, header.width, header.height, reader.Remaining(),
+                          PixelsPerByte(header))) {
         progress.SetAborting();
         return;
     }

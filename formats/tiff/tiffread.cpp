@@ -86,8 +86,9 @@ int64_t DataAvailable(const TTiffVars& vars, int64_t streamBytes) {
 
 // Whether the data could carry the declared picture: decoded bytes against the stored ones
 // at the scheme's best ratio (fax pages by pixels: a blank row codes in one bit).
-bool PlausiblePage(const TTiffVars& vars, int64_t width, int64_t height, int64_t available) {
-    if (!PlausiblePictureSize(width, height, available, 1 << 17)) return false;
+bool AdmitPage(TProgressRec& progress, const TTiffVars& vars, int64_t width, int64_t height,
+               int64_t available) {
+    if (!AdmitPictureSize(progress, width, height, available, 1 << 17)) return false;
     int64_t ratio = 4;
     switch (vars.compression) {
         case tcCcittHuffman:
@@ -106,12 +107,13 @@ bool PlausiblePage(const TTiffVars& vars, int64_t width, int64_t height, int64_t
             break;
         case tcJpeg:
         case tcOldJpeg:
-            return PlausiblePictureSize(width, height, available, 1024);
+            return AdmitPictureSize(progress, width, height, available, 1024);
         default:
             break;
     }
     const int64_t rowBytes = TiffRowLength(vars, width);
-    return rowBytes <= INT32_MAX && PlausiblePictureSize(rowBytes, height, available, ratio);
+    return rowBytes <= INT32_MAX &&
+           AdmitFileData(progress, width * height, rowBytes * height, available, ratio);
 }
 
 bool KnownCompression(int32_t compression) {
@@ -232,7 +234,7 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
         return Fail(progress);
     }
     const int64_t available = DataAvailable(vars, stream.Size() - base);
-    if (width <= 0 || height <= 0 || !PlausiblePage(vars, width, height, available)) {
+    if (width <= 0 || height <= 0 || !AdmitPage(progress, vars, width, height, available)) {
         return Fail(progress);
     }
     const TTiffSource source{stream, base};

@@ -49,12 +49,12 @@ void ConvertTiffRows(const TTiffVars& vars, TIEBitmap& bitmap, int64_t firstRow,
         firstRow < 0 || column < 0) {
         return;
     }
-    // Separate planes decode one sample per pixel each.
-    TTiffVars planeVars = vars;
-    if (planes.size() > 1) planeVars.planarConfiguration = 2;
+    // Several planes come only from pages whose planar configuration is 2, so the decoders
+    // read one sample per pixel each from `vars` as it stands (a copy per strip would copy
+    // the strip tables too, quadratic in the strip count).
     std::vector<std::unique_ptr<TTiffRowDecoder>> decoders;
     for (const std::span<const uint8_t> plane : planes) {
-        decoders.push_back(std::make_unique<TTiffRowDecoder>(planeVars, plane, width, visibleRows));
+        decoders.push_back(std::make_unique<TTiffRowDecoder>(vars, plane, width, visibleRows));
     }
     std::vector<uint8_t> chunky(
         planes.size() > 1 ? static_cast<size_t>(width * vars.samplesPerPixel) : 0);

@@ -66,6 +66,37 @@ TEST_F(BufferedReadStreamTest, SeekOrigins) {
     EXPECT_EQ(byte, At(kSize - 10));
 }
 
+TEST_F(BufferedReadStreamTest, SeeksInsideTheBufferReadTheSourceNoMore) {
+    struct TCountingStream : TMemoryStream {
+        int reads = 0;
+        int64_t Read(void* buffer, int64_t count) override {
+            ++reads;
+            return TMemoryStream::Read(buffer, count);
+        }
+    } counting;
+    std::vector<uint8_t> bytes(kSize);
+    for (int i = 0; i < kSize; ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+    counting.WriteBuffer(bytes.data(), kSize);
+    counting.SetPosition(0);
+
+    TIEBufferedReadStream stream(counting, 8192, false);
+    uint8_t byte = 0;
+    for (int64_t at = 0; at < 8000; at += 7) {
+        stream.Seek(at, TSeekOrigin::soBeginning);
+        ASSERT_EQ(stream.Read(&byte, 1), 1);
+        ASSERT_EQ(byte, At(at));
+    }
+    EXPECT_EQ(counting.reads, 1);
+    // Past the buffered bytes, and back before them, the buffer is filled anew.
+    stream.Seek(9000, TSeekOrigin::soBeginning);
+    stream.Read(&byte, 1);
+    EXPECT_EQ(byte, At(9000));
+    stream.Seek(10, TSeekOrigin::soBeginning);
+    stream.Read(&byte, 1);
+    EXPECT_EQ(byte, At(10));
+    EXPECT_EQ(counting.reads, 3);
+}
+
 TEST_F(BufferedReadStreamTest, ReadsStopAtTheEnd) {
     TIEBufferedReadStream stream(source_, 8192, false);
     EXPECT_EQ(stream.Position(), kOrigin);  // absolute: the origin is 0

@@ -16,7 +16,10 @@
 #include "document/radidario.h"
 #include "document/radidarview.h"
 #include "image/vazadirer.h"
+#include "support/hostile_files.h"
+#include "support/small_filesystem.h"
 #include "tools/velkaro/options.h"
+#include "tools/velkaro/text.h"
 
 namespace fs = std::filesystem;
 using velkaro::cli::ParseResizeOptions;
@@ -110,9 +113,9 @@ TEST(ResizeOptions, ParsesValuesAndDefaults) {
     EXPECT_EQ(options->kb, 50);
     EXPECT_GE(options->jobs, 1);
 
-    options = ParseResizeOptions(
-        {"--box", "1000x800", "--kb=80", "-j", "3", "-r", "--sharpen", "0", "-o", "o", "x", "y"},
-        error);
+    options = ParseResizeOptions({"--box", "1000x800", "--kb=80", "-j", "3", "-r", "--sharpen", "0",
+                                  "-o", "o", "x", "y", "--max-pixels", "5000000000"},
+                                 error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->width, 1000);
     EXPECT_EQ(options->height, 800);
@@ -120,6 +123,7 @@ TEST(ResizeOptions, ParsesValuesAndDefaults) {
     EXPECT_EQ(options->jobs, 3);
     EXPECT_EQ(options->sharpen, 0);
     EXPECT_TRUE(options->recursive);
+    EXPECT_EQ(options->maxPixels, 5'000'000'000);
     EXPECT_EQ(options->paths, (std::vector<std::string>{"x", "y"}));
 }
 
@@ -133,6 +137,7 @@ TEST(ResizeOptions, RejectsUsageErrors) {
         {"a.jpg", "-o", "out", "-j", "0"},
         {"a.jpg", "-o", "out", "--colour"},
         {"a.jpg", "-o", "out", "-q", "-v"},
+        {"a.jpg", "-o", "out", "--max-pixels", "0"},
     };
     for (const auto& args : cases) {
         std::string error;
@@ -332,4 +337,110 @@ TEST_F(CliTest, DecodeWritesThePictureAsLoaded) {
         ASSERT_TRUE(std::equal(rowA.begin(), rowA.end(), b.ScanRow(y))) << "row " << y;
     }
     EXPECT_EQ(Velkaro("decode " + jpeg).status, 2);
+}
+
+TEST_F(CliTest, PicturesRefusedForTheirSizeAreNamedAsSuch) {
+    const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(root / "in" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    write("huge.png", velkaro::testing::PngDeclaring(60000, 60000));
+    write("sparse.png", velkaro::testing::PngDeclaring(12000, 12000));
+    write("small.png", velkaro::testing::PngDeclaring(300, 200));
+
+    const std::string in = (root / "in").string();
+    const std::string out = (root / "out").string();
+    RunResult run = Velkaro("resize -j 1 " + in + " -o " + out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("huge.png: refused: the picture declares 3600000000 pixels, more than "
+                           "the limit of 268435456 (see --max-pixels)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("sparse.png: refused: the picture declares 144000000 pixels, more "
+                           "than its file's data can hold"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("2 × refused for its size"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(root / "out" / "small.jpg"));
+
+    run = Velkaro("resize -j 1 --max-pixels 59999 " + in + "/small.png -o " + out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("declares 60000 pixels, more than the limit of 59999"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST(TextForOutputs, NamesAreEscapedForJsonAndTheTerminal) {
+    using velkaro::cli::JsonString;
+    using velkaro::cli::TerminalText;
+    const struct {
+        std::string name, json, terminal;
+    } cases[] = {
+        {"plain ä.png", "\"plain ä.png\"", "plain ä.png"},
+        {"new\nline\t.png", "\"new\\nline\\t.png\"", "new\\nline\\t.png"},
+        {"\x1b[2J\x7f.png", "\"\\u001b[2J\x7f.png\"", "\\x1b[2J\\x7f.png"},
+        {"latin\xe9\xff.png", "\"latin\\udce9\\udcff.png\"", "latin\\xe9\\xff.png"},
+        {"c1\xc2\x9b.png", "\"c1\xc2\x9b.png\"", "c1\\u009b.png"},
+        {"cut\xe2\x82", "\"cut\\udce2\\udc82\"", "cut\\xe2\\x82"},     // sequence broken off
+        {"long\xc0\xaf", "\"long\\udcc0\\udcaf\"", "long\\xc0\\xaf"},  // overlong "/"
+        {"half\xed\xa0\x80", "\"half\\udced\\udca0\\udc80\"", "half\\xed\\xa0\\x80"},  // surrogate
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JsonString(c.name), c.json);
+        EXPECT_EQ(TerminalText(c.name), c.terminal);
+    }
+}
+
+TEST_F(CliTest, HostileNamesGoThroughAndAreEscapedInEveryOutput) {
+    // Names with a line break, a terminal escape, bytes that are not UTF-8, a leading dash and
+    // spaces, and a path of about 4,000 bytes.
+    const std::vector<std::string> names = {"new\nline.png", "\x1b[2Jclear.png", "bad\xff.png",
+                                            "-dash.png", " spaced  name .png"};
+    for (const std::string& name : names) CopySample("coffee.png", root / "in" / name);
+    fs::path deep = root / "in";
+    while (deep.string().size() < 3800) deep /= std::string(200, 'd');
+    CopySample("coffee.png", deep / "deep.png");
+    ASSERT_GT((deep / "deep.png").string().size(), 3800u);
+
+    const std::string quotedIn = "'" + (root / "in").string() + "'";
+    RunResult run =
+        Velkaro("resize -r -j 2 --kb 10 " + quotedIn + " -o " + (root / "out").string() +
+                " --report " + (root / "report.jsonl").string());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const std::string& name : names)
+        EXPECT_TRUE(fs::exists(root / "out" / (name.substr(0, name.size() - 4) + ".jpg"))) << name;
+    EXPECT_TRUE(fs::exists(root / "out" / "deep.jpg"));
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(run.out.find("new\\nline.png -> "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\\x1b[2Jclear.png -> "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("bad\\xff.png -> "), std::string::npos) << run.out;
+
+    const std::string json = ReadText(root / "report.jsonl");
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 6);  // one line per picture
+    EXPECT_NE(json.find("new\\nline.png\""), std::string::npos);
+    EXPECT_NE(json.find("\\u001b[2Jclear.png\""), std::string::npos);
+    EXPECT_NE(json.find("bad\\udcff.png\""), std::string::npos);
+
+    // A leading dash after "--" is a name; CSV quotes the line break.
+    run = Velkaro("resize --report " + (root / "report.csv").string() + " -o " +
+                  (root / "out2").string() + " -- " + (root / "in").string() + "/-dash.png '" +
+                  (root / "in").string() + "/new\nline.png'");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(root / "out2" / "-dash.jpg"));
+    EXPECT_NE(
+        ReadText(root / "report.csv").find("\"" + (root / "in").string() + "/new\nline.png\","),
+        std::string::npos);
+}
+
+TEST_F(CliTest, ReadOnlyOutputFolderIsReportedOnceBeforeAnyPicture) {
+    velkaro::testing::SmallFileSystem disk((root / "ro").string(), "64k");
+    MOUNT_OR_SKIP(disk);
+    disk.MakeReadOnly();
+    CopySample("coffee.png", root / "in" / "coffee.png");
+    const RunResult run = Velkaro("resize " + (root / "in").string() + " -o " + disk.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "velkaro resize: cannot write into the output folder " + disk.Path() +
+                           ": Read-only file system\n");
+    EXPECT_TRUE(disk.Entries().empty());
 }

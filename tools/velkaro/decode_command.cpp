@@ -5,6 +5,7 @@
 #include "tools/velkaro/commands.h"
 #include "tools/velkaro/loaded_picture.h"
 #include "tools/velkaro/pngwriter.h"
+#include "tools/velkaro/text.h"
 
 namespace velkaro::cli {
 
@@ -34,13 +35,14 @@ int RunDecode(const std::vector<std::string>& args, FILE* out, FILE* err) {
     }
     LoadedPicture picture = LoadPicture(args[0]);
     if (!picture.loaded) {
-        std::fprintf(err, "velkaro decode: %s: %s\n", args[0].c_str(), picture.error.c_str());
+        std::fprintf(err, "velkaro decode: %s: %s\n", TerminalText(args[0]).c_str(),
+                     picture.error.c_str());
         return 1;
     }
     TIEBitmap& bitmap = *picture.document->IO().IEBitmap();
     if (bitmap.PixelFormat() != ie24RGB && !bitmap.SetPixelFormat(ie24RGB)) {
         std::fprintf(err, "velkaro decode: %s: cannot convert %s pixels to 24-bit colour\n",
-                     args[0].c_str(), PixelFormatName(bitmap.PixelFormat()));
+                     TerminalText(args[0]).c_str(), PixelFormatName(bitmap.PixelFormat()));
         return 1;
     }
     const bool alpha = bitmap.HasAlphaChannel();
@@ -57,12 +59,12 @@ int RunDecode(const std::vector<std::string>& args, FILE* out, FILE* err) {
             }
         });
     if (!error.empty()) {
-        std::fprintf(err, "velkaro decode: %s\n", error.c_str());
+        std::fprintf(err, "velkaro decode: %s\n", TerminalText(error).c_str());
         return 1;
     }
     if (picture.aborted)
         std::fprintf(err, "velkaro decode: %s: the data broke off; the rest is blank\n",
-                     args[0].c_str());
+                     TerminalText(args[0]).c_str());
     return 0;
 }
 

@@ -22,6 +22,8 @@ const char* const kResizeHelp =
     "  --kb N             target size in units of 1000 bytes, 5..500 (default 50)\n"
     "  -r, --recursive    also convert pictures in subfolders of named folders\n"
     "  -j, --jobs N       pictures converted at once (default: one per processor core)\n"
+    "  --max-pixels N     refuse pictures that declare more pixels than N\n"
+    "                     (default 268435456, that is 2^28)\n"
     "  --report FILE      write one record per picture; FILE.csv gives CSV, FILE.jsonl\n"
     "                     (or .json) gives JSON Lines\n"
     "  -q, --quiet        print only errors and the summary\n"
@@ -41,7 +43,8 @@ const char* const kResizeHelp =
 
 namespace {
 
-bool ParseInt(const std::string& text, int32_t& value) {
+template <typename Integer>
+bool ParseInt(const std::string& text, Integer& value) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end && !text.empty();
@@ -83,7 +86,7 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
             out = args[++i];
             return true;
         };
-        auto number = [&](int32_t& out) {
+        auto number = [&](auto& out) {
             std::string text;
             if (!value(text)) return false;
             if (!ParseInt(text, out)) {
@@ -119,6 +122,12 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             options.jobs = jobs;
+        } else if (name == "--max-pixels") {
+            if (!number(options.maxPixels)) return std::nullopt;
+            if (options.maxPixels < 1) {
+                error = "option --max-pixels needs at least 1";
+                return std::nullopt;
+            }
         } else if (name == "--report") {
             if (!value(options.reportPath)) return std::nullopt;
         } else if (name == "-r" || name == "--recursive") {

@@ -15,7 +15,8 @@ struct ResizeOptions {
     int32_t height = 500;
     int32_t sharpen = 4;
     int32_t kb = 50;
-    int jobs = 0;  // 0: one per core
+    int jobs = 0;           // 0: one per core
+    int64_t maxPixels = 0;  // 0: the library's default ceiling
     bool recursive = false;
     bool quiet = false;
     bool verbose = false;

@@ -1,18 +1,40 @@
 #include "tools/velkaro/outcome.h"
 
+#include "formats/toolkit/sizelimit.h"
+
 namespace velkaro::cli {
+
+namespace {
+
+std::string DescribeRefusal(const TSizeRefusal& refusal) {
+    const std::string declared =
+        "refused: the picture declares " + std::to_string(refusal.pixels) + " pixels, ";
+    if (refusal.kind == TSizeRefusalKind::OverPixelCeiling)
+        return declared + "more than the limit of " + std::to_string(PixelCeiling()) +
+               " (see --max-pixels)";
+    return declared + "more than its file's data can hold";
+}
+
+bool Refused(const FileOutcome& outcome) {
+    return outcome.result.code == 3 && outcome.result.sizeRefusal.kind != TSizeRefusalKind::None;
+}
+
+}  // namespace
 
 std::string DescribeOutcome(const FileOutcome& outcome) {
     if (!outcome.file.clashWith.empty())
         return "not converted: its output name " + outcome.file.outputName +
                " is already taken by " + outcome.file.clashWith;
     if (outcome.result.cancelled) return "cancelled before it was written";
+    if (Refused(outcome)) return DescribeRefusal(outcome.result.sizeRefusal);
     switch (outcome.result.code) {
         case 0:
             return "written";
         case 2:
             return "not an existing file";
         case 3:
+            if (!outcome.result.error.empty())
+                return "could not be converted: " + outcome.result.error;
             return "could not be converted (the picture did not load or has no size, or "
                    "processing, encoding or writing failed)";
         case 4:
@@ -27,6 +49,7 @@ std::string DescribeOutcome(const FileOutcome& outcome) {
 std::string OutcomeKind(const FileOutcome& outcome) {
     if (!outcome.file.clashWith.empty()) return "output name clash";
     if (outcome.result.cancelled) return "cancelled";
+    if (Refused(outcome)) return "refused for its size";
     switch (outcome.result.code) {
         case 0:
             return "written";

@@ -71,7 +71,7 @@ std::string BatchSummary::Format() const {
     if (written) {
         std::snprintf(line, sizeof line,
                       "; distance to the target size: mean %.1f %%, worst %.1f %% (%s)",
-                      meanDistancePercent, worstDistancePercent, worstFile.c_str());
+                      meanDistancePercent, worstDistancePercent, TerminalText(worstFile).c_str());
         text += line;
     }
     return text + "\n";
@@ -109,7 +109,8 @@ void ProgressDisplay::FileDone(const FileOutcome& outcome, const std::string& ou
             char text[256];
             std::snprintf(text, sizeof text, "%dx%d, %s, quality %d", r.outputWidth, r.outputHeight,
                           HumanBytes(r.outputBytes).c_str(), r.finalQuality);
-            line = outcome.file.source + " -> " + outputPath + " (" + text;
+            line =
+                TerminalText(outcome.file.source) + " -> " + TerminalText(outputPath) + " (" + text;
             if (verbosity_ == Verbosity::kVerbose)
                 line += ", qualities tried " + JoinNumbers(r.qualitiesTried, " ");
             line += ")\n";
@@ -117,8 +118,8 @@ void ProgressDisplay::FileDone(const FileOutcome& outcome, const std::string& ou
     }
     ClearStatusLine();
     if (!outcome.Written())
-        std::fprintf(err_, "velkaro: %s: %s\n", outcome.file.source.c_str(),
-                     DescribeOutcome(outcome).c_str());
+        std::fprintf(err_, "velkaro: %s: %s\n", TerminalText(outcome.file.source).c_str(),
+                     TerminalText(DescribeOutcome(outcome)).c_str());
     else if (!line.empty())
         std::fputs(line.c_str(), out_);
     if (terminal_ && verbosity_ != Verbosity::kQuiet) {

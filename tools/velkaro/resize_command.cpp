@@ -7,12 +7,14 @@
 #include <memory>
 #include <mutex>
 
+#include "formats/toolkit/sizelimit.h"
 #include "tools/velkaro/batch.h"
 #include "tools/velkaro/commands.h"
 #include "tools/velkaro/options.h"
 #include "tools/velkaro/progress.h"
 #include "tools/velkaro/report.h"
 #include "tools/velkaro/stopsignals.h"
+#include "tools/velkaro/text.h"
 
 namespace velkaro::cli {
 
@@ -31,11 +33,19 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
         return 2;
     }
 
+    if (options->maxPixels > 0) SetPixelCeiling(options->maxPixels);
+
     std::error_code ec;
     std::filesystem::create_directories(options->outputFolder, ec);
     if (ec) {
         std::fprintf(err, "velkaro resize: cannot create the output folder %s: %s\n",
-                     options->outputFolder.c_str(), ec.message().c_str());
+                     TerminalText(options->outputFolder).c_str(), ec.message().c_str());
+        return 1;
+    }
+    // Said once here rather than once per picture.
+    if (::access(options->outputFolder.c_str(), W_OK) != 0) {
+        std::fprintf(err, "velkaro resize: cannot write into the output folder %s: %s\n",
+                     TerminalText(options->outputFolder).c_str(), std::strerror(errno));
         return 1;
     }
     std::unique_ptr<ReportWriter> report;
@@ -43,7 +53,7 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
         try {
             report = std::make_unique<ReportWriter>(options->reportPath);
         } catch (const std::exception& e) {
-            std::fprintf(err, "velkaro resize: %s\n", e.what());
+            std::fprintf(err, "velkaro resize: %s\n", TerminalText(e.what()).c_str());
             return 2;
         }
     }
