@@ -34,6 +34,9 @@ py::dict ResizeOne(const py::bytes& source, const py::bytes& saveFolder, int32_t
     fields["target_bytes"] = int64_t{result.desiredKB} * 1000;
     fields["final_quality"] = result.finalQuality;
     fields["qualities_tried"] = result.qualitiesTried;
+    fields["error"] = result.error;
+    fields["refused_pixels"] =
+        result.sizeRefusal.kind == velkaro::TSizeRefusalKind::None ? 0 : result.sizeRefusal.pixels;
     return fields;
 }
 

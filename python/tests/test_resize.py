@@ -39,6 +39,22 @@ def test_result_codes_are_results_not_exceptions(tmp_path, case, code):
     assert result.meaning != "the JPEG file was written"
 
 
+def test_a_picture_too_large_is_refused_with_its_size(tmp_path):
+    # A PNG header declaring 60000 × 60000 pixels, more than the process-wide ceiling.
+    import struct
+    import zlib
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 60000, 60000, 8, 6, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(bytes(64))) + chunk(b"IEND", b""))
+    (tmp_path / "in").mkdir()
+    (tmp_path / "in" / "huge.png").write_bytes(png)
+    result = velkaro.resize(tmp_path / "in" / "huge.png", tmp_path)
+    assert result.code == 3 and result.refused_pixels == 60000 * 60000
+
+
 @pytest.mark.parametrize("arguments, error", [
     ({"source": 12}, TypeError),
     ({"save_folder": None}, TypeError),

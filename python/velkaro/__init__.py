@@ -31,6 +31,8 @@ class Result:
     target_bytes: int  # the size searched for: kb (brought into 5..500) × 1000
     final_quality: int
     qualities_tried: tuple
+    error: str  # the system's reason when writing failed, else empty
+    refused_pixels: int  # the pixel count of a picture refused for its size, else 0
 
     @property
     def ok(self):
@@ -69,4 +71,5 @@ def resize(source, save_folder, max_width=500, max_height=500, sharpen=4, kb=50)
                   height=fields["height"], bytes=fields["bytes"],
                   target_bytes=fields["target_bytes"],
                   final_quality=fields["final_quality"],
-                  qualities_tried=tuple(fields["qualities_tried"]))
+                  qualities_tried=tuple(fields["qualities_tried"]), error=fields["error"],
+                  refused_pixels=fields["refused_pixels"])

@@ -145,7 +145,7 @@ std::string JsonObject(const std::vector<InfoDetail>& details) {
 }
 
 void PrintText(const PictureInfo& info, FILE* out) {
-    std::fprintf(out, "%s\n", info.file.c_str());
+    std::fprintf(out, "%s\n", TerminalText(info.file).c_str());
     if (!info.loaded) {
         std::fprintf(out, "  not loaded: %s\n", info.error.c_str());
         if (info.format.empty()) return;
