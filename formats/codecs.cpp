@@ -11,6 +11,7 @@
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
 #include "formats/pnm/pnm.h"
+#include "formats/psd/psd.h"
 #include "formats/tga/tga.h"
 #include "formats/tiff/tiff.h"
 
@@ -56,6 +57,15 @@ void ReadTiffFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPr
              [&](TTiffReadOptions& o) { ReadTiff(stream, bitmap, params, progress, o); });
 }
 
+void ReadPsdFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+                 TIEReadOptions& options) {
+    TPsdReadOptions psd;
+    psd.ignoreAlpha = options.ignoreAlpha;
+    psd.nativePixelFormat = params.NativePixelFormat;
+    ReadWith(std::move(psd), options,
+             [&](TPsdReadOptions& o) { ReadPsd(stream, bitmap, params, progress, o); });
+}
+
 constexpr TIECodec kCodecs[] = {
     {ioTIFF, ReadTiffFile, nullptr, true, "TIFF"},
     {ioJPEG, ReadJpegFile, WriteJpeg, true, "JFIF"},
@@ -73,6 +83,8 @@ constexpr TIECodec kCodecs[] = {
     // Anymap headers and ASCII samples are read byte by byte: through the read buffer.
     {ioPXM, ReadPxm, nullptr},
     {ioWBMP, ReadWbmp, nullptr},
+    // Row byte counts and rows are small reads: through the read buffer.
+    {ioPSD, ReadPsdFile, nullptr},
 };
 
 }  // namespace

@@ -1,0 +1,155 @@
+#include "formats/psd/psdlayers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "formats/psd/psdchannel.h"
+#include "formats/psd/psdrows.h"
+#include "formats/toolkit/sizelimit.h"
+
+namespace velkaro {
+namespace {
+
+// Best run-length ratio (128 bytes from 2), twice over for data cut short.
+constexpr int64_t kLayerPixelsPerByte = 128;
+
+struct TPsdRect {
+    int64_t top = 0, left = 0, bottom = 0, right = 0;
+
+    int64_t Width() const { return right - left; }
+    int64_t Height() const { return bottom - top; }
+    bool Empty() const { return Width() <= 0 || Height() <= 0; }
+};
+
+TPsdRect ReadRect(TBoundedReader& reader) {
+    TPsdRect rect;
+    for (int64_t* side : {&rect.top, &rect.left, &rect.bottom, &rect.right}) {
+        *side = static_cast<int32_t>(reader.U32BE());
+    }
+    return rect;
+}
+
+struct TPsdLayerChannel {
+    int32_t id = 0;
+    int64_t length = 0;  // stored bytes, compression value included
+};
+
+struct TPsdLayerRecord {
+    TPsdRect rect;
+    std::vector<TPsdLayerChannel> channels;
+    TPsdRect maskRect;  // the user mask's, empty when there is none
+
+    bool HasChannel(int32_t id) const {
+        return std::any_of(channels.begin(), channels.end(),
+                           [id](const TPsdLayerChannel& c) { return c.id == id; });
+    }
+};
+
+TPsdLayerRecord ReadLayerRecord(TBoundedReader& reader) {
+    TPsdLayerRecord record;
+    record.rect = ReadRect(reader);
+    const uint16_t channelCount = reader.U16BE();
+    for (uint16_t i = 0; i < channelCount && !reader.HitEnd(); ++i) {
+        const auto id = static_cast<int16_t>(reader.U16BE());
+        record.channels.push_back({id, reader.U32BE()});
+    }
+    // Blend-mode signature and key, opacity, clipping, flags and a filler byte: unused while
+    // no view keeps layers.
+    reader.Skip(12);
+    const int64_t extraLength = reader.U32BE();
+    const int64_t extraEnd = reader.Position() + extraLength;
+    const int64_t maskLength = reader.U32BE();
+    const int64_t maskStart = reader.Position();
+    if (maskLength > 0) record.maskRect = ReadRect(reader);
+    reader.Seek(maskStart + maskLength);
+    // Blending ranges, name and additional information follow up to the end.
+    reader.Seek(extraEnd);
+    return record;
+}
+
+// The layer's picture is decoded for its alpha only; its colour channels are read past.
+// False when a channel is stored in a way this reader does not decode.
+bool DecodeLayerAlpha(TBoundedReader& reader, const TPsdHeader& header,
+                      const TPsdLayerRecord& record, TIEMask& alpha, TProgressRec& progress) {
+    // No report during the layers; only the merged picture's rows count.
+    TProgressRec quiet;
+    quiet.Aborting = progress.Aborting;
+    TPsdRowProgress counter{quiet};
+    const TPsdTarget target{nullptr, &alpha, -1};
+    for (const TPsdLayerChannel& channel : record.channels) {
+        const TPsdRect& rect = channel.id == -2 ? record.maskRect : record.rect;
+        const int64_t width = std::max<int64_t>(rect.Width(), 0);
+        const int64_t height = std::max<int64_t>(rect.Height(), 0);
+        const uint16_t compression = reader.U16BE();
+        TPsdRowReader rows(reader, compression, header.RowBytes(width), height);
+        if (!rows.Readable()) return false;
+        if (width == 0 || height == 0) continue;
+        if (!DecodePsdChannel(rows, header, channel.id, width, height, target, counter)) break;
+    }
+    alpha.RecomputeFull();
+    return true;
+}
+
+// `layer` laid into a plane of the picture's size at the layer's position, 0 elsewhere.
+std::unique_ptr<TIEMask> PlaceOnPicture(const TIEMask& layer, const TPsdRect& rect,
+                                        const TPsdHeader& header) {
+    auto plane = std::make_unique<TIEMask>();
+    if (!plane->Allocate(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height)))
+        return nullptr;
+    plane->Fill(0);
+    const int64_t firstX = std::max<int64_t>(rect.left, 0);
+    const int64_t lastX = std::min<int64_t>(rect.right, header.width);
+    const int64_t firstY = std::max<int64_t>(rect.top, 0);
+    const int64_t lastY = std::min<int64_t>(rect.bottom, header.height);
+    for (int64_t y = firstY; y < lastY && firstX < lastX; ++y) {
+        const uint8_t* from =
+            layer.ScanRow(static_cast<int32_t>(y - rect.top)) + (firstX - rect.left);
+        std::memcpy(plane->ScanRow(static_cast<int32_t>(y)) + firstX, from,
+                    static_cast<size_t>(lastX - firstX));
+    }
+    plane->RecomputeFull();
+    return plane;
+}
+
+std::unique_ptr<TIEMask> SingleLayerAlpha(TBoundedReader& reader, const TPsdHeader& header,
+                                          TProgressRec& progress) {
+    const TPsdLayerRecord record = ReadLayerRecord(reader);
+    // An empty layer is dropped, and a user mask counts as a layer of its own: then the
+    // document no longer has exactly one layer.
+    if (record.rect.Empty() || record.channels.empty()) return nullptr;
+    if (record.HasChannel(-2) && !record.maskRect.Empty()) return nullptr;
+    if (!PlausiblePictureSize(record.rect.Width(), record.rect.Height(), reader.Remaining(),
+                              kLayerPixelsPerByte)) {
+        return nullptr;
+    }
+    TIEMask layer;
+    if (!layer.Allocate(static_cast<int32_t>(record.rect.Width()),
+                        static_cast<int32_t>(record.rect.Height()))) {
+        return nullptr;
+    }
+    if (!DecodeLayerAlpha(reader, header, record, layer, progress)) return nullptr;
+    return PlaceOnPicture(layer, record.rect, header);
+}
+
+}  // namespace
+
+TPsdLayerSection ReadPsdLayers(TBoundedReader& reader, const TPsdHeader& header, bool wantAlpha,
+                               TProgressRec& progress) {
+    TPsdLayerSection section;
+    const int64_t length = reader.U32BE();
+    const int64_t end = std::min(reader.Position() + length, reader.End());
+    const int64_t infoLength = length >= 4 ? reader.U32BE() : 0;
+    // A layer count needs its two bytes inside the layer information.
+    if (infoLength >= 2) {
+        const auto count = static_cast<int16_t>(reader.U16BE());
+        section.layerCount = count < 0 ? -count : count;
+    }
+    if (section.layerCount == 1 && wantAlpha) {
+        section.singleLayerAlpha = SingleLayerAlpha(reader, header, progress);
+    }
+    reader.Seek(end);
+    return section;
+}
+
+}  // namespace velkaro
