@@ -1,5 +1,7 @@
 #include "formats/psd/psdheader.h"
 
+#include <algorithm>
+
 #include "formats/toolkit/endian.h"
 
 namespace velkaro {

@@ -1,7 +1,6 @@
 // The 26-byte Photoshop file header and what it says about the pixels.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
