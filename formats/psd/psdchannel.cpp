@@ -1,5 +1,6 @@
 #include "formats/psd/psdchannel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -43,13 +44,40 @@ void StoreColour(const TPsdHeader& header, int32_t id, const std::vector<uint8_t
     }
 }
 
-void StoreAlpha(const std::vector<uint8_t>& samples, int64_t width, bool wide, uint8_t* row) {
-    for (int64_t x = 0; x < width; ++x) row[x] = Sample8(samples, x, wide);
+// The columns of a decoded row that fall inside the target's alpha plane.
+struct TAlphaSpan {
+    uint8_t* row = nullptr;  // the plane's row, null when the row lies outside
+    int64_t first = 0;       // first and past-the-last decoded column inside
+    int64_t last = 0;
+};
+
+TAlphaSpan AlphaSpan(const TPsdTarget& target, int64_t y, int64_t width) {
+    TAlphaSpan span;
+    const int64_t row = target.top + y;
+    if (row < 0 || row >= target.alpha->Height()) return span;
+    span.first = std::max<int64_t>(0, -target.left);
+    span.last = std::min<int64_t>(width, target.alpha->Width() - target.left);
+    if (span.first < span.last) span.row = target.alpha->ScanRow(static_cast<int32_t>(row));
+    return span;
 }
 
-void StoreTransparentIndex(const std::vector<uint8_t>& indices, int64_t width, int32_t index,
-                           uint8_t* row) {
-    for (int64_t x = 0; x < width; ++x) row[x] = indices[static_cast<size_t>(x)] == index ? 0 : 255;
+void StoreAlpha(const TPsdTarget& target, const std::vector<uint8_t>& samples, int64_t y,
+                int64_t width, bool wide) {
+    const TAlphaSpan span = AlphaSpan(target, y, width);
+    if (span.row == nullptr) return;
+    for (int64_t x = span.first; x < span.last; ++x) {
+        span.row[target.left + x] = Sample8(samples, x, wide);
+    }
+}
+
+void StoreTransparentIndex(const TPsdTarget& target, const std::vector<uint8_t>& indices, int64_t y,
+                           int64_t width) {
+    const TAlphaSpan span = AlphaSpan(target, y, width);
+    if (span.row == nullptr) return;
+    for (int64_t x = span.first; x < span.last; ++x) {
+        span.row[target.left + x] =
+            indices[static_cast<size_t>(x)] == target.transparentIndex ? 0 : 255;
+    }
 }
 
 }  // namespace
@@ -82,11 +110,8 @@ bool DecodePsdChannel(TPsdRowReader& rows, const TPsdHeader& header, int32_t id,
                 StoreColour(header, id, samples, width, pixels->PixelFormat(), out);
             }
         }
-        if (alpha) StoreAlpha(samples, width, header.depth == 16, alpha->ScanRow(row));
-        if (indexAlpha) {
-            StoreTransparentIndex(samples, width, target.transparentIndex,
-                                  target.alpha->ScanRow(row));
-        }
+        if (alpha) StoreAlpha(target, samples, y, width, header.depth == 16);
+        if (indexAlpha) StoreTransparentIndex(target, samples, y, width);
         counter.progress.Report(++counter.rowsDone);
         if (counter.progress.IsAborting()) return false;
     }

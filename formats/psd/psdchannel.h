@@ -16,8 +16,11 @@ namespace velkaro {
 // dropped, so that the data after them are still found.
 struct TPsdTarget {
     TIEBitmap* pixels = nullptr;    // allocated in the header's TargetFormat
-    TIEMask* alpha = nullptr;       // same size as the picture
+    TIEMask* alpha = nullptr;       // what falls outside it is dropped
     int32_t transparentIndex = -1;  // indexed pictures: the index whose alpha is 0
+    // Where the decoded picture's top-left corner lies in `alpha` (a layer in the document).
+    int64_t left = 0;
+    int64_t top = 0;
 };
 
 enum class TPsdChannelKind { Ignored, Colour, Alpha };

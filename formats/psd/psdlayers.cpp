@@ -68,15 +68,16 @@ TPsdLayerRecord ReadLayerRecord(TBoundedReader& reader) {
     return record;
 }
 
-// The layer's picture is decoded for its alpha only; its colour channels are read past.
-// False when a channel is stored in a way this reader does not decode.
+// The layer's picture is decoded for its alpha only, straight into `plane` at the layer's
+// position; its colour channels are read past. False when a channel is stored in a way this
+// reader does not decode.
 bool DecodeLayerAlpha(TBoundedReader& reader, const TPsdHeader& header,
-                      const TPsdLayerRecord& record, TIEMask& alpha, TProgressRec& progress) {
+                      const TPsdLayerRecord& record, TIEMask& plane, TProgressRec& progress) {
     // No report during the layers; only the merged picture's rows count.
     TProgressRec quiet;
     quiet.Aborting = progress.Aborting;
     TPsdRowProgress counter{quiet};
-    const TPsdTarget target{nullptr, &alpha, -1};
+    const TPsdTarget target{nullptr, &plane, -1, record.rect.left, record.rect.top};
     for (const TPsdLayerChannel& channel : record.channels) {
         const TPsdRect& rect = channel.id == -2 ? record.maskRect : record.rect;
         const int64_t width = std::max<int64_t>(rect.Width(), 0);
@@ -87,13 +88,11 @@ bool DecodeLayerAlpha(TBoundedReader& reader, const TPsdHeader& header,
         if (width == 0 || height == 0) continue;
         if (!DecodePsdChannel(rows, header, channel.id, width, height, target, counter)) break;
     }
-    alpha.RecomputeFull();
     return true;
 }
 
-// `layer` laid into a plane of the picture's size at the layer's position, 0 elsewhere.
-std::unique_ptr<TIEMask> PlaceOnPicture(const TIEMask& layer, const TPsdRect& rect,
-                                        const TPsdHeader& header) {
+// A picture-sized plane, 255 over the layer (its alpha when it has none) and 0 elsewhere.
+std::unique_ptr<TIEMask> LayerPlane(const TPsdRect& rect, const TPsdHeader& header) {
     auto plane = std::make_unique<TIEMask>();
     if (!plane->Allocate(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height)))
         return nullptr;
@@ -103,12 +102,9 @@ std::unique_ptr<TIEMask> PlaceOnPicture(const TIEMask& layer, const TPsdRect& re
     const int64_t firstY = std::max<int64_t>(rect.top, 0);
     const int64_t lastY = std::min<int64_t>(rect.bottom, header.height);
     for (int64_t y = firstY; y < lastY && firstX < lastX; ++y) {
-        const uint8_t* from =
-            layer.ScanRow(static_cast<int32_t>(y - rect.top)) + (firstX - rect.left);
-        std::memcpy(plane->ScanRow(static_cast<int32_t>(y)) + firstX, from,
+        std::memset(plane->ScanRow(static_cast<int32_t>(y)) + firstX, 255,
                     static_cast<size_t>(lastX - firstX));
     }
-    plane->RecomputeFull();
     return plane;
 }
 
@@ -123,13 +119,10 @@ std::unique_ptr<TIEMask> SingleLayerAlpha(TBoundedReader& reader, const TPsdHead
                               kLayerPixelsPerByte)) {
         return nullptr;
     }
-    TIEMask layer;
-    if (!layer.Allocate(static_cast<int32_t>(record.rect.Width()),
-                        static_cast<int32_t>(record.rect.Height()))) {
-        return nullptr;
-    }
-    if (!DecodeLayerAlpha(reader, header, record, layer, progress)) return nullptr;
-    return PlaceOnPicture(layer, record.rect, header);
+    std::unique_ptr<TIEMask> plane = LayerPlane(record.rect, header);
+    if (!plane || !DecodeLayerAlpha(reader, header, record, *plane, progress)) return nullptr;
+    plane->RecomputeFull();
+    return plane;
 }
 
 }  // namespace
