@@ -39,7 +39,7 @@ struct TPsdSpec {
 inline std::vector<uint8_t> PsdBytes(const TPsdSpec& spec, const std::vector<uint8_t>& imageData) {
     std::vector<uint8_t> file = {'8', 'B', 'P', 'S'};
     PutBE16(file, spec.version);
-    file.insert(file.end(), 6, 0);
+    Append(file, {0, 0, 0, 0, 0, 0});  // reserved
     PutBE16(file, spec.channels);
     PutBE32(file, spec.height);
     PutBE32(file, spec.width);
