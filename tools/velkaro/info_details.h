@@ -30,6 +30,7 @@ std::vector<InfoDetail> IconDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> CursorDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> AnymapDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> TiffDetails(const TIOParamsVals& params);
+std::vector<InfoDetail> PsdDetails(const TIOParamsVals& params);
 
 // The details of the format the record was loaded from (params.FileType); empty for formats
 // without any.
