@@ -113,11 +113,11 @@ void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
         progress.SetAborting();
         return;
     }
-    TPsdRead read{reader, header, params, progress, options};
     if (options.headerOnly) {
         params.PsdLayerCount = ReadPsdLayers(reader, header, false, progress).layerCount;
         return;
     }
+    TPsdRead read{reader, header, params, progress, options};
     // A platform bitmap cannot hold every format decoded here: decode beside it, then copy.
     std::unique_ptr<TIEBitmap> separate;
     if (bitmap.Location() == ieTBitmap) separate = std::make_unique<TIEBitmap>();
