@@ -30,19 +30,13 @@ TPsdRect ReadRect(TBoundedReader& reader) {
     return rect;
 }
 
-struct TPsdLayerChannel {
-    int32_t id = 0;
-    int64_t length = 0;  // stored bytes, compression value included
-};
-
 struct TPsdLayerRecord {
     TPsdRect rect;
-    std::vector<TPsdLayerChannel> channels;
+    std::vector<int32_t> channelIds;
     TPsdRect maskRect;  // the user mask's, empty when there is none
 
     bool HasChannel(int32_t id) const {
-        return std::any_of(channels.begin(), channels.end(),
-                           [id](const TPsdLayerChannel& c) { return c.id == id; });
+        return std::find(channelIds.begin(), channelIds.end(), id) != channelIds.end();
     }
 };
 
@@ -51,19 +45,17 @@ TPsdLayerRecord ReadLayerRecord(TBoundedReader& reader) {
     record.rect = ReadRect(reader);
     const uint16_t channelCount = reader.U16BE();
     for (uint16_t i = 0; i < channelCount && !reader.HitEnd(); ++i) {
-        const auto id = static_cast<int16_t>(reader.U16BE());
-        record.channels.push_back({id, reader.U32BE()});
+        record.channelIds.push_back(static_cast<int16_t>(reader.U16BE()));
+        // The stored length is not needed: each channel's data are consumed by decoding them.
+        reader.Skip(4);
     }
     // Blend-mode signature and key, opacity, clipping, flags and a filler byte: unused while
     // no view keeps layers.
     reader.Skip(12);
     const int64_t extraLength = reader.U32BE();
     const int64_t extraEnd = reader.Position() + extraLength;
-    const int64_t maskLength = reader.U32BE();
-    const int64_t maskStart = reader.Position();
-    if (maskLength > 0) record.maskRect = ReadRect(reader);
-    reader.Seek(maskStart + maskLength);
-    // Blending ranges, name and additional information follow up to the end.
+    if (reader.U32BE() > 0) record.maskRect = ReadRect(reader);
+    // The rest of the mask data, blending ranges, name and additional information.
     reader.Seek(extraEnd);
     return record;
 }
@@ -78,15 +70,15 @@ bool DecodeLayerAlpha(TBoundedReader& reader, const TPsdHeader& header,
     quiet.Aborting = progress.Aborting;
     TPsdRowProgress counter{quiet};
     const TPsdTarget target{nullptr, &plane, -1, record.rect.left, record.rect.top};
-    for (const TPsdLayerChannel& channel : record.channels) {
-        const TPsdRect& rect = channel.id == -2 ? record.maskRect : record.rect;
+    for (const int32_t id : record.channelIds) {
+        const TPsdRect& rect = id == -2 ? record.maskRect : record.rect;
         const int64_t width = std::max<int64_t>(rect.Width(), 0);
         const int64_t height = std::max<int64_t>(rect.Height(), 0);
         const uint16_t compression = reader.U16BE();
         TPsdRowReader rows(reader, compression, header.RowBytes(width), height);
         if (!rows.Readable()) return false;
         if (width == 0 || height == 0) continue;
-        if (!DecodePsdChannel(rows, header, channel.id, width, height, target, counter)) break;
+        if (!DecodePsdChannel(rows, header, id, width, height, target, counter)) break;
     }
     return true;
 }
@@ -113,7 +105,7 @@ std::unique_ptr<TIEMask> SingleLayerAlpha(TBoundedReader& reader, const TPsdHead
     const TPsdLayerRecord record = ReadLayerRecord(reader);
     // An empty layer is dropped, and a user mask counts as a layer of its own: then the
     // document no longer has exactly one layer.
-    if (record.rect.Empty() || record.channels.empty()) return nullptr;
+    if (record.rect.Empty() || record.channelIds.empty()) return nullptr;
     if (record.HasChannel(-2) && !record.maskRect.Empty()) return nullptr;
     if (!PlausiblePictureSize(record.rect.Width(), record.rect.Height(), reader.Remaining(),
                               kLayerPixelsPerByte)) {
