@@ -12,6 +12,7 @@
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
 #include "formats/pnm/pnm.h"
+#include "formats/psd/psd.h"
 #include "formats/tga/tga.h"
 #include "formats/tiff/tiff.h"
 
@@ -57,6 +58,15 @@ void ReadTiffFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPr
              [&](TTiffReadOptions& o) { ReadTiff(stream, bitmap, params, progress, o); });
 }
 
+void ReadPsdFile(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+                 TIEReadOptions& options) {
+    TPsdReadOptions psd;
+    psd.ignoreAlpha = options.ignoreAlpha;
+    psd.nativePixelFormat = params.NativePixelFormat;
+    ReadWith(std::move(psd), options,
+             [&](TPsdReadOptions& o) { ReadPsd(stream, bitmap, params, progress, o); });
+}
+
 constexpr TIECodec kCodecs[] = {
     {ioTIFF, ReadTiffFile, nullptr, true, "TIFF"},
     {ioJPEG, ReadJpegFile, SaveJpeg, true, "JFIF"},
@@ -74,6 +84,8 @@ constexpr TIECodec kCodecs[] = {
     // Anymap headers and ASCII samples are read byte by byte: through the read buffer.
     {ioPXM, ReadPxm, nullptr},
     {ioWBMP, ReadWbmp, nullptr},
+    // Row byte counts and rows are small reads: through the read buffer.
+    {ioPSD, ReadPsdFile, nullptr},
 };
 
 }  // namespace

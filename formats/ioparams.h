@@ -183,8 +183,11 @@ struct TIOParamsFields : TIEExifFields {
     TRGB CursorBackground = kWhiteRGB;
 
     // Photoshop
-    bool PsdReadLayers = false;
+    bool PsdReadLayers = false;  // no document view holds layers here: not acted on
     bool PsdReplaceViewLayers = true;
+    int32_t PsdColorMode = 0;             // the file's colour mode (0 bitmap ... 9 Lab)
+    int32_t PsdLayerCount = 0;            // layers the file declares
+    std::vector<int32_t> PsdResourceIds;  // numbers of the image resources found, in order
 
     // Portable anymap: the comment lines of the last header read
     std::vector<std::string> PxmComments;

@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "formats/tiff/tiffbits.h"
-#include "formats/toolkit/runcursor.h"
+#include "formats/toolkit/packbits.h"
 
 namespace velkaro {
 namespace {
@@ -133,19 +133,9 @@ void TTiffRowDecoder::Inflate() {
 void TTiffRowDecoder::DecodePackBits() {
     std::span<uint8_t> row(buffer_.data(), static_cast<size_t>(rowLength_));
     std::fill(row.begin(), row.end(), 0);
-    TRunCursor cursor(row);
     const auto size = static_cast<int64_t>(data_.size());
-    while (!cursor.Full() && position_ < size) {
-        const auto control = static_cast<int8_t>(data_[static_cast<size_t>(position_++)]);
-        if (control >= 0) {
-            const int64_t count = std::min<int64_t>(control + 1, size - position_);
-            cursor.PutLiteral(
-                data_.subspan(static_cast<size_t>(position_), static_cast<size_t>(count)));
-            position_ += count;
-        } else if (control != -128 && position_ < size) {
-            cursor.PutRun(data_[static_cast<size_t>(position_++)], 1 - control);
-        }
-    }
+    if (position_ < size)
+        position_ += ExpandPackBits(data_.subspan(static_cast<size_t>(position_)), row);
 }
 
 bool TTiffRowDecoder::DecodeScheme() {

@@ -315,6 +315,19 @@ TEST_F(CliTest, InfoJsonShowsTheTiffFields) {
         << run.out;
 }
 
+TEST_F(CliTest, InfoJsonShowsThePhotoshopFields) {
+    const RunResult run =
+        Velkaro("info --json " + std::string(VELKARO_TEST_DATA) + "/psd/rgb8_layers.psd");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"details\":{\"colour_mode\":\"RGB\",\"bits\":8,\"channels\":3,"
+                           "\"layers\":2,\"resources\":\"\"}"),
+              std::string::npos)
+        << run.out;
+    const RunResult named =
+        Velkaro("info --json " + std::string(VELKARO_TEST_DATA) + "/psd/rgb8.psd");
+    EXPECT_NE(named.out.find("\"resources\":\"1005 1060 2000\""), std::string::npos) << named.out;
+}
+
 // The PNG that decode writes holds exactly the pixels the library loads from the JPEG.
 TEST_F(CliTest, DecodeWritesThePictureAsLoaded) {
     const std::string jpeg = std::string(VELKARO_SAMPLES_DIR) + "/astronaut.jpg";

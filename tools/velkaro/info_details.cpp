@@ -16,8 +16,9 @@ struct TDetailsRow {
 
 // One row per format with fields of its own.
 const std::vector<TDetailsRow> kDetails = {
-    {ioPCX, PcxDetails},    {ioDCX, DcxDetails},    {ioTGA, TgaDetails}, {ioICO, IconDetails},
-    {ioCUR, CursorDetails}, {ioPXM, AnymapDetails}, {ioGIF, GifDetails}, {ioTIFF, TiffDetails},
+    {ioPCX, PcxDetails},  {ioDCX, DcxDetails},    {ioTGA, TgaDetails},
+    {ioICO, IconDetails}, {ioCUR, CursorDetails}, {ioPXM, AnymapDetails},
+    {ioGIF, GifDetails},  {ioTIFF, TiffDetails},  {ioPSD, PsdDetails},
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ std::vector<InfoDetail> IconDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> CursorDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> AnymapDetails(const TIOParamsVals& params);
 std::vector<InfoDetail> TiffDetails(const TIOParamsVals& params);
+std::vector<InfoDetail> PsdDetails(const TIOParamsVals& params);
 
 // The main EXIF fields (camera, date taken, exposure, orientation, GPS, thumbnail); empty
 // without an EXIF block.
