@@ -69,8 +69,8 @@ bool DecodeDocument(TPsdRead& read, const std::vector<uint8_t>& colourTable,
     const TPsdHeader& header = read.header;
     // An empty picture, or one the data cannot back, is refused before allocating.
     if (header.width == 0 || header.height == 0 ||
-        !PlausiblePictureSize(header.width, header.height, read.reader.Remaining(),
-                              PixelsPerByte(header))) {
+        !AdmitPictureSize(read.progress, header.width, header.height, read.reader.Remaining(),
+                          PixelsPerByte(header))) {
         return false;
     }
     const bool thumbnailTaken =

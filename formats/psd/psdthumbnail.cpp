@@ -18,7 +18,10 @@ bool DecodePsdThumbnail(std::span<const uint8_t> jpeg, TIOParamsVals& params) {
     TProgressRec progress;
     progress.Aborting = &aborting;
     TIEBitmap& thumbnail = params.EnsureExifThumbnail();
-    ReadJpeg(stream, thumbnail, thumbnailParams, progress);
+    TJpegReadOptions plain;  // the thumbnail's own markers are of no use
+    plain.readMetadata = false;
+    plain.readIccChunks = false;
+    ReadJpeg(stream, thumbnail, thumbnailParams, progress, plain);
     if (aborting || thumbnail.IsEmpty()) {
         params.FreeExifThumbnail();
         return false;
