@@ -15,7 +15,8 @@
 #                -define jpeg:extent=100kb OUT
 #   Pillow       bench/pillow_peer.py IN OUT 1000 1000 100   (LANCZOS and the same size search)
 # The 96 MP photo is converted by velkaro and vips only (ImageMagick's default policy refuses
-# it). The batch goal converts 12 links to the 12 MP photo with -j 1 and with -j CORES.
+# it). The batch goal converts 12 copies of the 12 MP photo with -j 1 and with -j CORES (copies:
+# the tool takes a file named twice, or through links, once).
 # Installs nothing; scripts/setup.sh --bench installs the peers.
 set -euo pipefail
 export LC_ALL=C
@@ -87,7 +88,7 @@ done
 # The batch: the same photo under twelve names, one job against one per core.
 cores=$(nproc)
 mkdir -p "$work/batch"
-for ((i = 0; i < 12; i++)); do ln -s "$(realpath "$folder/photo-4000x3000.jpg")" "$work/batch/p$i.jpg"; done
+for ((i = 0; i < 12; i++)); do cp "$folder/photo-4000x3000.jpg" "$work/batch/p$i.jpg"; done
 rm -f "$work"/j1.log "$work"/jn.log
 for ((i = 0; i < runs; i++)); do
     timed "$work/j1.log" "$velkaro" resize "$work/batch" -o "$work/out" --box 1000x1000 --kb 100 -j 1 -q

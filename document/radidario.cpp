@@ -205,6 +205,7 @@ TIEStreamCoder TRadidArIO::CodecDecoder(const TIECodec& codec) {
         bitmap.DropAlphaChannel(false, 0);
         params_->PngBackground = Background;
         TIEReadOptions options;
+        options.rowStream = AutoAdjustDPI ? nullptr : RowStream;
         codec.read(stream, bitmap, *params_, progress, options);
         Background = params_->PngBackground;
         if (options.alphaMask) options.alphaMask->CopyToAlphaChannel(bitmap);

@@ -10,6 +10,7 @@
 #include "base/progress.h"
 #include "document/viewbinding.h"
 #include "formats/ioparams.h"
+#include "formats/readoptions.h"
 
 namespace velkaro {
 
@@ -58,6 +59,10 @@ class TRadidArIO final : private TIOParamsOwner {
     bool AutoAdjustDPI = false;
     // The equalisation resamples with a filter instead of nearest neighbour.
     bool FilteredAdjustDPI = false;
+    // Offered to the reader by loads of a file or stream when AutoAdjustDPI is off (equalising
+    // needs the whole picture): a reader that sends its rows there leaves the buffer empty.
+    // Not owned.
+    TRowStream* RowStream = nullptr;
     // Background colour: handed to the reader, which may take a file's background over (PNG).
     TRGB Background = kBlackRGB;
     // Keep palette, grey and CMYK pictures in their own pixel format (kept in Params()).

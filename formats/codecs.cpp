@@ -23,6 +23,7 @@ namespace {
 template <typename Options, typename Read>
 void ReadWith(Options formatOptions, TIEReadOptions& options, Read&& read) {
     formatOptions.headerOnly = options.headerOnly;
+    formatOptions.rowStream = options.rowStream;
     read(formatOptions);
     options.alphaMask = std::move(formatOptions.alphaMask);
 }

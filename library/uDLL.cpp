@@ -21,6 +21,7 @@
 #include "formats/ioparams.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
+#include "library/fitstream.h"
 
 namespace velkaro {
 
@@ -121,7 +122,12 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     io.OnProgress = [&](void*, int32_t) {
         if (cancelled()) io.Aborting = true;
     };
+    // Readers that can hand their rows over while decoding are fitted on the way; the others
+    // fill the document and are fitted afterwards. Both give the same pixels.
+    TFitRowStream fitting(result.maxWidth, result.maxHeight);
+    io.RowStream = &fitting;
     io.LoadFromFile(request.sourcePath);
+    io.RowStream = nullptr;
     result.sizeRefusal = io.SizeRefusal;
     if (cancelled()) return;
 
@@ -129,16 +135,17 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     TIEBitmap& bitmap = *document.IEBitmap();
     const int32_t width = params.Width;
     const int32_t height = params.Height;
-    // Without a size the fit has no ratio, and without pixels there is nothing to encode.
-    if (width <= 0 || height <= 0 || bitmap.IsEmpty()) return;
-
     TRadidArProc& proc = document.Proc();
-    const double boxRatio = static_cast<double>(result.maxHeight) / result.maxWidth;
-    const double pictureRatio = static_cast<double>(height) / width;
-    if (boxRatio >= pictureRatio) {
-        proc.Resample(result.maxWidth, -1, rfLanczos3);
+    // Nothing here reads an undo snapshot.
+    proc.AutoUndo = false;
+    if (fitting.Started()) {
+        if (width <= 0 || height <= 0) return;
+        bitmap.Assign(fitting.Finish());
     } else {
-        proc.Resample(-1, result.maxHeight, rfLanczos3);
+        // Without a size the fit has no ratio, and without pixels there is nothing to encode.
+        if (width <= 0 || height <= 0 || bitmap.IsEmpty()) return;
+        const TFitRequest fit = FitRequestFor(width, height, result.maxWidth, result.maxHeight);
+        proc.Resample(fit.newWidth, fit.newHeight, rfLanczos3);
     }
     if (cancelled()) return;
     if (result.sharpenFactor > 0) proc.Sharpen(result.sharpenFactor, kSharpenNeighbourhood);

@@ -205,70 +205,106 @@ bool VectorResamplingActive() {
     return vectorEnabled && CpuHasAvx2();
 }
 
-void RunSeparableFilter(const TSeparableJob& job, const TResampleKernel& kernel) {
-    const int srcW = job.sourceWidth, srcH = job.sourceHeight;
-    const int dstW = job.targetWidth, dstH = job.targetHeight;
+namespace {
+
+bool JobHasWork(const TSeparableJob& job) {
+    return job.sourceWidth > 0 && job.sourceHeight > 0 && job.targetWidth > 0 &&
+           job.targetHeight > 0 && (job.sourceWidth >= 2 || job.sourceHeight >= 2);
+}
+
+}  // namespace
+
+TSeparableStream::TSeparableStream(const TSeparableJob& job, const TResampleKernel& kernel)
+    : job_(job),
+      active_(JobHasWork(job)),
+      vector_(VectorResamplingActive()),
+      columns_(active_ ? job.sourceWidth : 1, active_ ? job.targetWidth : 0, kernel),
+      rows_(active_ ? job.sourceHeight : 1, active_ ? job.targetHeight : 0, kernel) {
     const int channels = job.channels;
-    if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return;
-    if (srcW < 2 && srcH < 2) return;
-    const bool vector = VectorResamplingActive();
+    const size_t planeStride =
+        RoundUp(static_cast<size_t>(std::max(job.sourceWidth, 0)) + kPlanePadding, 64);
+    planeStore_.assign(planeStride * channels, 0);
+    for (int c = 0; c < channels; ++c) planes_[c] = planeStore_.data() + planeStride * c;
+    if (!active_) return;
 
-    const size_t rowBytes = static_cast<size_t>(dstW) * channels;
-    const size_t stride = RoundUp(rowBytes, 16) + 16;
-    std::vector<uint8_t> scratch(stride * srcH);
-
-    {
-        const TContributorTable columns(srcW, dstW, kernel);
-        const size_t planeStride = RoundUp(static_cast<size_t>(srcW) + kPlanePadding, 64);
-        std::vector<uint8_t> planeStore(planeStride * channels, 0);
-        uint8_t* planes[3] = {};
-        for (int c = 0; c < channels; ++c) planes[c] = planeStore.data() + planeStride * c;
-        for (int y = 0; y < srcH; ++y) {
-            job.readRow(y, planes);
-            uint8_t* out = scratch.data() + stride * y;
-            if (vector)
-                HorizontalRowAvx2(columns, planes, channels, out);
-            else
-                HorizontalRowPlain(columns, planes, channels, out);
-            if (job.rowDone) job.rowDone(y);
-        }
-    }
-
-    const TContributorTable rows(srcH, dstH, kernel);
-    std::vector<uint8_t> target(stride);
-    std::vector<const uint8_t*> rowPointers;
-    std::vector<int32_t> weights;
-    std::vector<int32_t> pairWeights;  // 16-bit weights of rows k and k + 1 in one word
-    for (int r = 0; r < dstH; ++r) {
-        rowPointers.clear();
-        weights.clear();
-        for (const TContributor* e = rows.Begin(r); e != rows.End(r); ++e) {
+    rowBytes_ = static_cast<size_t>(job.targetWidth) * channels;
+    stride_ = RoundUp(rowBytes_, 16) + 16;
+    target_.resize(stride_);
+    // Target row r is made once rows 0..max(last rows of 0..r) are in; its lowest source row
+    // must still be in the ring then.
+    const int srcH = job.sourceHeight;
+    lastSourceRow_.resize(job.targetHeight);
+    int madeAfter = 0;
+    for (int r = 0; r < job.targetHeight; ++r) {
+        int lowest = srcH - 1, highest = 0;
+        for (const TContributor* e = rows_.Begin(r); e != rows_.End(r); ++e) {
             const int n = std::clamp<int>(e->index, 0, srcH - 1);
-            rowPointers.push_back(scratch.data() + stride * n);
-            weights.push_back(e->weight);
+            lowest = std::min(lowest, n);
+            highest = std::max(highest, n);
         }
-        const int count = static_cast<int>(weights.size());
-        const int32_t weightSum = rows.WeightSum(r);
-        if (vector && count > 0 && FloatDivisionExact(weightSum, rows.AbsoluteSum(r))) {
-            if (count % 2 != 0) {
-                rowPointers.push_back(rowPointers.front());
-                weights.push_back(0);
-            }
-            pairWeights.clear();
-            for (size_t k = 0; k < weights.size(); k += 2) {
-                pairWeights.push_back(static_cast<int32_t>(
-                    static_cast<uint16_t>(weights[k]) |
-                    (static_cast<uint32_t>(static_cast<uint16_t>(weights[k + 1])) << 16)));
-            }
-            VerticalRowAvx2(rowPointers.data(), pairWeights.data(),
-                            static_cast<int>(rowPointers.size()), weightSum,
-                            static_cast<int>(rowBytes), target.data());
-        } else {
-            VerticalRowPlain(rowPointers.data(), weights.data(), count, weightSum,
-                             static_cast<int>(rowBytes), target.data());
+        if (rows_.Begin(r) == rows_.End(r)) lowest = highest = madeAfter;
+        lastSourceRow_[r] = highest;
+        madeAfter = std::max(madeAfter, highest);
+        ringRows_ = std::max(ringRows_, madeAfter - lowest + 1);
+    }
+    ringRows_ = std::min(ringRows_, srcH);
+    ring_.resize(stride_ * ringRows_);
+}
+
+void TSeparableStream::Push() {
+    if (pushed_ >= job_.sourceHeight) return;
+    const int y = pushed_++;
+    if (!active_) return;
+    uint8_t* out = ring_.data() + stride_ * (y % ringRows_);
+    if (vector_)
+        HorizontalRowAvx2(columns_, planes_, job_.channels, out);
+    else
+        HorizontalRowPlain(columns_, planes_, job_.channels, out);
+    if (job_.rowDone) job_.rowDone(steps_++);
+    while (written_ < job_.targetHeight && lastSourceRow_[written_] < pushed_) {
+        WriteTargetRow(written_++);
+        if (job_.rowDone) job_.rowDone(steps_++);
+    }
+}
+
+void TSeparableStream::WriteTargetRow(int r) {
+    const int srcH = job_.sourceHeight;
+    rowPointers_.clear();
+    weights_.clear();
+    for (const TContributor* e = rows_.Begin(r); e != rows_.End(r); ++e) {
+        const int n = std::clamp<int>(e->index, 0, srcH - 1);
+        rowPointers_.push_back(ring_.data() + stride_ * (n % ringRows_));
+        weights_.push_back(e->weight);
+    }
+    const int count = static_cast<int>(weights_.size());
+    const int32_t weightSum = rows_.WeightSum(r);
+    if (vector_ && count > 0 && FloatDivisionExact(weightSum, rows_.AbsoluteSum(r))) {
+        if (count % 2 != 0) {
+            rowPointers_.push_back(rowPointers_.front());
+            weights_.push_back(0);
         }
-        job.writeRow(r, target.data());
-        if (job.rowDone) job.rowDone(srcH + r);
+        pairWeights_.clear();
+        for (size_t k = 0; k < weights_.size(); k += 2) {
+            pairWeights_.push_back(static_cast<int32_t>(
+                static_cast<uint16_t>(weights_[k]) |
+                (static_cast<uint32_t>(static_cast<uint16_t>(weights_[k + 1])) << 16)));
+        }
+        VerticalRowAvx2(rowPointers_.data(), pairWeights_.data(),
+                        static_cast<int>(rowPointers_.size()), weightSum,
+                        static_cast<int>(rowBytes_), target_.data());
+    } else {
+        VerticalRowPlain(rowPointers_.data(), weights_.data(), count, weightSum,
+                         static_cast<int>(rowBytes_), target_.data());
+    }
+    job_.writeRow(r, target_.data());
+}
+
+void RunSeparableFilter(const TSeparableJob& job, const TResampleKernel& kernel) {
+    if (!JobHasWork(job)) return;
+    TSeparableStream stream(job, kernel);
+    for (int y = 0; y < job.sourceHeight; ++y) {
+        job.readRow(y, stream.Planes());
+        stream.Push();
     }
 }
 

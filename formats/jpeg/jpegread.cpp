@@ -148,19 +148,22 @@ bool ReadRow(TDecompressSession& session, uint8_t* target) {
     return read == 1;
 }
 
-// Decodes the rows into the allocated buffer; result: rows decoded.
-int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& params,
-                   TProgressRec& progress, TRowKind kind, int32_t requested, bool plainInks) {
+// Decodes the rows into the allocated buffer, or, when `stream` is set, one row at a time into
+// the stream (the buffer is then not touched); result: rows decoded.
+int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TRowStream* stream,
+                   TIOParamsVals& params, TProgressRec& progress, TRowKind kind, int32_t requested,
+                   bool plainInks) {
     jpeg_decompress_struct& cinfo = session.cinfo;
     const int32_t width = static_cast<int32_t>(cinfo.output_width);
     std::vector<uint8_t> scratch(static_cast<size_t>(width) * 4);
+    std::vector<uint8_t> streamRow(stream ? static_cast<size_t>(width) * 3 : 0);
     StartJpegRowProgress(progress, static_cast<int32_t>(cinfo.output_height));
     // Rows are only written: the file location need not read them back first.
     const uint8_t access = bitmap.Access;
-    bitmap.Access = ieAccessWrite;
+    if (!stream) bitmap.Access = ieAccessWrite;
     int32_t done = 0;
     while (cinfo.output_scanline < cinfo.output_height && done < requested) {
-        uint8_t* row = bitmap.ScanRow(done);
+        uint8_t* row = stream ? streamRow.data() : bitmap.ScanRow(done);
         const bool direct =
             kind == TRowKind::Gray8 || kind == TRowKind::Bgr || kind == TRowKind::CmykNative;
         if (!ReadRow(session, direct ? row : scratch.data())) {
@@ -181,19 +184,31 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals
         } else if (kind == TRowKind::CmykTo24) {
             ConvertColorRow(scratch.data(), crCMYK, row, crBGR, width, &params);
         }
+        if (stream) stream->Row(done, row);
         ++done;
         AddJpegRows(progress, 1);
         if (progress.IsAborting()) break;
     }
-    bitmap.ReleaseRows();
-    bitmap.Access = access;
+    if (!stream) {
+        bitmap.ReleaseRows();
+        bitmap.Access = access;
+    }
     if (done < requested && progress.Aborting) *progress.Aborting = true;
     return done;
 }
 
-// Header, settings, start and rows. Result: rows decoded.
+// Whether the rows may go to the options' row stream: 24-bit rows, all of them, and no
+// turning of the whole picture after them.
+bool MayStreamRows(TRowKind kind, const TIOParamsVals& params, const TJpegReadOptions& options) {
+    return options.rowStream && options.rowsToRead < 0 && !params.JpegApplyOrientation &&
+           (kind == TRowKind::Bgr || kind == TRowKind::GrayTo24 || kind == TRowKind::CmykTo24);
+}
+
+// Header, settings, start and rows. Result: rows decoded; `streamed` tells whether they went to
+// the row stream.
 int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& params,
-               TProgressRec& progress, const TJpegReadOptions& options, int64_t availableBytes) {
+               TProgressRec& progress, const TJpegReadOptions& options, int64_t availableBytes,
+               bool& streamed) {
     jpeg_decompress_struct& cinfo = session.cinfo;
     bool* aborting = progress.Aborting;
     try {
@@ -239,6 +254,12 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
     params.Height = static_cast<int32_t>(cinfo.output_height);
     const TRowKind kind = RowKindFor(cinfo.out_color_space, options.nativePixelFormat);
     if (kind == TRowKind::None && options.nativePixelFormat) return 0;
+    if (MayStreamRows(kind, params, options) &&
+        options.rowStream->Begin(params.Width, params.Height)) {
+        streamed = true;
+        return DecodeRows(session, bitmap, options.rowStream, params, progress, kind, params.Height,
+                          options.plainInks);
+    }
     // The size comes from the file: a buffer that cannot be had ends the read, it does not
     // throw.
     if (!bitmap.Allocate(params.Width, params.Height, PixelFormatFor(kind))) {
@@ -251,7 +272,8 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
         if (requested > 0 && aborting) *aborting = true;
         return 0;
     }
-    return DecodeRows(session, bitmap, params, progress, kind, requested, options.plainInks);
+    return DecodeRows(session, bitmap, nullptr, params, progress, kind, requested,
+                      options.plainInks);
 }
 
 // Reads a tables-only stream (no picture) into the decompressor.
@@ -360,8 +382,9 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
     InstallJpegSource(&session.cinfo, session.source, stream, progress.Aborting);
 
     int32_t rows = 0;
+    bool streamed = false;
     if (!progress.IsAborting()) {
-        rows = Decode(session, bitmap, params, progress, options, stream.Size() - start);
+        rows = Decode(session, bitmap, params, progress, options, stream.Size() - start, streamed);
     }
     HandOverMarkers(session.cinfo, params.JpegMarkerList);
     if (!progress.IsAborting() && !options.headerOnly) {
@@ -377,7 +400,9 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         params.JpegWarningCount = session.errors.warningCount;
         params.JpegWarningCode = session.errors.lastWarningCode;
     }
-    if (options.readMetadata) ReadJpegMetadata(options.headerOnly ? nullptr : &bitmap, params);
+    if (options.readMetadata) {
+        ReadJpegMetadata(options.headerOnly || streamed ? nullptr : &bitmap, params);
+    }
     return rows;
 }
 

@@ -269,7 +269,9 @@ TEST_P(VectorMode, MatchesPlainReferenceBitForBit) {
     struct Case {
         int srcW, srcH, dstW, dstH;
     };
-    std::vector<Case> cases = {{600, 2, 1, 1}, {2, 3, 300, 2}, {1, 5, 7, 3}, {5, 1, 2, 9}};
+    // Tall sources make the first pass's ring of rows wrap many times.
+    std::vector<Case> cases = {{600, 2, 1, 1},   {2, 3, 300, 2},     {1, 5, 7, 3},     {5, 1, 2, 9},
+                               {37, 300, 13, 7}, {29, 260, 31, 517}, {16, 123, 9, 122}};
     for (int n = 0; n < 30; ++n) {
         const int srcW = pick(1, n % 3 == 0 ? 300 : 40), srcH = pick(1, 40);
         cases.push_back({srcW, srcH, pick(1, n % 2 ? 300 : 40), pick(1, 40)});
