@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 
+#include "base/corebudget.h"
 #include "base/errors.h"
 #include "base/unnamedfile.h"
 #include "document/radidario.h"
@@ -22,6 +23,7 @@
 #include "formats/streams.h"
 #include "image/vazadirer.h"
 #include "library/fitstream.h"
+#include "library/rowhandoff.h"
 
 namespace velkaro {
 
@@ -125,9 +127,11 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     // Readers that can hand their rows over while decoding are fitted on the way; the others
     // fill the document and are fitted afterwards. Both give the same pixels.
     TFitRowStream fitting(result.maxWidth, result.maxHeight);
-    io.RowStream = &fitting;
+    TRowHandOff handOff(fitting);
+    io.RowStream = &handOff;
     io.LoadFromFile(request.sourcePath);
     io.RowStream = nullptr;
+    handOff.Drain();
     result.sizeRefusal = io.SizeRefusal;
     if (cancelled()) return;
 
@@ -256,6 +260,7 @@ ResizeResult Resize(const ResizeRequest& request) noexcept {
         result.maxHeight = std::clamp(request.maxHeight, 100, 2000);
         result.sharpenFactor = std::clamp(request.sharpenFactor, 0, 20);
         result.desiredKB = std::clamp(request.desiredKB, 5, 500);
+        const TCoreLease core = TCoreLease::ForCall();
         result.code = CheckRequestPaths(request.sourcePath, request.saveFolder);
         if (result.code != 0) return result;
         result.code = 3;

@@ -1,0 +1,55 @@
+#include "base/corebudget.h"
+
+#include <sched.h>
+
+#include <atomic>
+#include <utility>
+
+namespace velkaro {
+namespace {
+
+std::atomic<int32_t> coresInUse{0};
+
+}  // namespace
+
+int32_t AvailableCores() {
+    static const int32_t cores = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+        return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+    }();
+    return cores;
+}
+
+int32_t CoresInUse() {
+    return coresInUse.load(std::memory_order_relaxed);
+}
+
+TCoreLease TCoreLease::ForCall() {
+    coresInUse.fetch_add(1, std::memory_order_relaxed);
+    return TCoreLease();
+}
+
+std::optional<TCoreLease> TCoreLease::TrySpare() {
+    int32_t held = coresInUse.load(std::memory_order_relaxed);
+    while (held < AvailableCores()) {
+        if (coresInUse.compare_exchange_weak(held, held + 1, std::memory_order_relaxed))
+            return TCoreLease();
+    }
+    return std::nullopt;
+}
+
+TCoreLease& TCoreLease::operator=(TCoreLease&& other) noexcept {
+    if (this != &other) {
+        if (held_) coresInUse.fetch_sub(1, std::memory_order_relaxed);
+        held_ = std::exchange(other.held_, false);
+    }
+    return *this;
+}
+
+TCoreLease::~TCoreLease() {
+    if (held_) coresInUse.fetch_sub(1, std::memory_order_relaxed);
+}
+
+}  // namespace velkaro
