@@ -60,12 +60,13 @@ struct TFreeDeleter {
 // setjmp, so libpng's longjmp never passes an object that needs destroying.
 struct TPngJob {
     TPngJob(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
-            bool headerOnly)
+            const TIEReadOptions& options)
         : stream(stream),
           bitmap(bitmap),
           params(params),
           progress(progress),
-          headerOnly(headerOnly) {}
+          headerOnly(options.headerOnly),
+          rowStream(options.rowStream) {}
     TPngJob(const TPngJob&) = delete;
     TPngJob& operator=(const TPngJob&) = delete;
 
@@ -74,6 +75,10 @@ struct TPngJob {
     TIOParamsVals& params;
     TProgressRec& progress;
     bool headerOnly;
+    // Offered by the caller; `streamed` once the rows go there instead of the buffer.
+    TRowStream* rowStream;
+    bool streamed = false;
+    std::vector<uint8_t> streamRow;
     int64_t fileBytes = 0;  // from the signature to the stream's end
 
     png_structp png = nullptr;
@@ -309,7 +314,15 @@ bool PrepareRows(TPngJob& job, int passes) {
     return job.scratch != nullptr;
 }
 
+// Rows may go to the row stream when they come in one pass as B,G,R bytes without alpha.
+bool MayStreamRows(const TPngJob& job, int passes) {
+    return job.rowStream != nullptr && passes == 1 && FormatFor(job) == ie24RGB &&
+           job.bitDepth != 1 && png_get_channels(job.png, job.info) == 3 &&
+           png_get_rowbytes(job.png, job.info) == size_t{job.width} * 3;
+}
+
 uint8_t* RowTarget(TPngJob& job, png_uint_32 y) {
+    if (job.streamed) return job.streamRow.data();
     if (job.path == TRowPath::Straight) return job.currentRow = job.bitmap.ScanRow(y);
     return job.scratch.get() + (job.scratchHoldsImage ? y * job.scratchRowBytes : 0);
 }
@@ -325,6 +338,10 @@ void WriteBitAlpha(const TPngJob& job, png_uint_32 y) {
 }
 
 void FinishRow(TPngJob& job, png_uint_32 y, const uint8_t* decoded) {
+    if (job.streamed) {
+        job.rowStream->Row(static_cast<int32_t>(y), decoded);
+        return;
+    }
     switch (job.path) {
         case TRowPath::Straight:
             if (job.bitTransparency) {
@@ -382,7 +399,11 @@ void Decode(TPngJob& job) {
     if (job.headerOnly) return;
     if (!AdmitPictureSize(job.progress, job.width, job.height, job.fileBytes, kPngPixelsPerByte))
         return;
-    if (!PrepareRows(job, passes)) {
+    if (MayStreamRows(job, passes) &&
+        job.rowStream->Begin(static_cast<int32_t>(job.width), static_cast<int32_t>(job.height))) {
+        job.streamed = true;
+        job.streamRow.resize(size_t{job.width} * 3);
+    } else if (!PrepareRows(job, passes)) {
         job.progress.SetAborting();
         return;
     }
@@ -401,7 +422,7 @@ bool DecodeWithJump(TPngJob& job) {
 
 void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
              TIEReadOptions& options) {
-    TPngJob job(stream, bitmap, params, progress, options.headerOnly);
+    TPngJob job(stream, bitmap, params, progress, options);
     try {
         job.fileBytes = stream.Size() - stream.Position();
         job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning,
