@@ -15,8 +15,10 @@
 #                -define jpeg:extent=100kb OUT
 #   Pillow       bench/pillow_peer.py IN OUT 1000 1000 100   (LANCZOS and the same size search)
 # The 96 MP photo is converted by velkaro and vips only (ImageMagick's default policy refuses
-# it). The batch goal converts 12 copies of the 12 MP photo with -j 1 and with -j CORES (copies:
-# the tool takes a file named twice, or through links, once).
+# it). The batch goal converts 12 copies of the 12 MP photo (copies: the tool takes a file
+# named twice, or through links, once) with -j CORES, against -j 1 held to one core by taskset
+# (one job on one core: a lone job otherwise borrows a free core to resample while it decodes);
+# -j 1 on every core is printed too.
 # Installs nothing; scripts/setup.sh --bench installs the peers.
 set -euo pipefail
 export LC_ALL=C
@@ -32,6 +34,7 @@ imagemagick=$(find_imagemagick)
 
 missing=()
 [[ -x /usr/bin/time ]] || missing+=("/usr/bin/time: Debian package time")
+command -v taskset >/dev/null || missing+=("taskset: Debian package util-linux")
 [[ -n $imagemagick ]] || missing+=("ImageMagick: scripts/setup.sh --bench")
 command -v vipsthumbnail >/dev/null || missing+=("vipsthumbnail: scripts/setup.sh --bench")
 /usr/bin/python3 -c "import PIL" 2>/dev/null || missing+=("Pillow: Debian package python3-pil")
@@ -89,13 +92,16 @@ done
 cores=$(nproc)
 mkdir -p "$work/batch"
 for ((i = 0; i < 12; i++)); do cp "$folder/photo-4000x3000.jpg" "$work/batch/p$i.jpg"; done
-rm -f "$work"/j1.log "$work"/jn.log
+rm -f "$work"/j1.log "$work"/jn.log "$work"/j1free.log
+batch=("$velkaro" resize "$work/batch" -o "$work/out" --box 1000x1000 --kb 100 -q)
 for ((i = 0; i < runs; i++)); do
-    timed "$work/j1.log" "$velkaro" resize "$work/batch" -o "$work/out" --box 1000x1000 --kb 100 -j 1 -q
-    timed "$work/jn.log" "$velkaro" resize "$work/batch" -o "$work/out" --box 1000x1000 --kb 100 -j "$cores" -q
+    timed "$work/j1.log" taskset -c 0 "${batch[@]}" -j 1
+    timed "$work/jn.log" "${batch[@]}" -j "$cores"
+    timed "$work/j1free.log" "${batch[@]}" -j 1
 done
 batch_1=$(median "$work/j1.log" 1)
 batch_n=$(median "$work/jn.log" 1)
+batch_1free=$(median "$work/j1free.log" 1)
 scaling=$(ratio "$batch_1" "$batch_n")
 wanted_scaling=$(awk -v c="$cores" 'BEGIN { printf "%.2f", c * 0.95 }')
 
@@ -114,5 +120,6 @@ echo "  3. 24 MP peak, velkaro ${peak[photo-6000x4000.jpg,velkaro]} MiB, vips" \
     "$(verdict "${peak[photo-6000x4000.jpg,velkaro]} <= ${peak[photo-6000x4000.jpg,vips]}")"
 echo "     96 MP peak, velkaro ${peak[photo-12000x8000.jpg,velkaro]} MiB (under 100 MiB):" \
     "$(verdict "${peak[photo-12000x8000.jpg,velkaro]} < 100")"
-echo "  4. batch of 12 × 12 MP: -j 1 $batch_1 s, -j $cores $batch_n s, $scaling × (at least" \
-    "$wanted_scaling ×): $(verdict "$scaling >= $wanted_scaling")"
+echo "  4. batch of 12 × 12 MP: -j 1 on one core $batch_1 s, -j $cores $batch_n s, $scaling ×" \
+    "(at least $wanted_scaling ×): $(verdict "$scaling >= $wanted_scaling");" \
+    "-j 1 on every core $batch_1free s"
