@@ -2,7 +2,8 @@
 // complemented CMYK in, 16-bit R,G,B out, high byte kept): mean and largest difference per
 // channel over every combination of the levels 0, step, 2 * step, ... (and 255) of C, M, Y
 // and K.
-//   cmyk_accuracy [STEP [NODES]]   (default: step 3, 86^4 inputs; the shared table's nodes)
+//   cmyk_accuracy [STEP [NODES [portable]]]
+// Defaults: step 3 (86^4 inputs), the shared table's nodes, the fastest kernel here.
 #include <lcms2.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "image/cmykprofile.h"
@@ -23,7 +25,7 @@ struct ChannelDifference {
     int largest = 0;
 };
 
-int Run(int step, int nodes) {
+int Run(int step, int nodes, CmykToRgbTable::Kernel kernel) {
     const UniqueTransform engine =
         CreateCmykTransform(CmykDirection::ToSrgb, TYPE_CMYK_8_REV, TYPE_RGB_16);
     const std::unique_ptr<CmykToRgbTable> table = CmykToRgbTable::Sample(nodes);
@@ -48,7 +50,8 @@ int Run(int step, int nodes) {
                     for (uint8_t channel : {c, m, y, k}) *pixel++ = channel;
             cmsDoTransform(engine.get(), cmyk.data(), fromEngine.data(),
                            static_cast<cmsUInt32Number>(batch));
-            table->Convert(cmyk.data(), fromTable.data(), crRGB, static_cast<int32_t>(batch));
+            table->Convert(cmyk.data(), fromTable.data(), crRGB, static_cast<int32_t>(batch),
+                           kernel);
             for (size_t i = 0; i < batch * 3; ++i) {
                 const int difference = std::abs((fromEngine[i] >> 8) - fromTable[i]);
                 ChannelDifference& channel = channels[i % 3];
@@ -58,8 +61,11 @@ int Run(int step, int nodes) {
         }
     }
     const double inputs = static_cast<double>(batch) * static_cast<double>(batch);
-    std::printf("%zu levels per channel (step %d), %.0f inputs, table of %d nodes per channel\n",
-                levels.size(), step, inputs, nodes);
+    std::printf(
+        "%zu levels per channel (step %d), %.0f inputs, table of %d nodes per channel, "
+        "%s kernel\n",
+        levels.size(), step, inputs, nodes,
+        kernel == CmykToRgbTable::Kernel::Avx2 ? "AVX2" : "portable");
     const char* names[] = {"R", "G", "B"};
     for (int i = 0; i < 3; ++i)
         std::printf("%s: mean difference %.6f, largest %d\n", names[i],
@@ -71,11 +77,16 @@ int Run(int step, int nodes) {
 }  // namespace velkaro
 
 int main(int argc, char** argv) {
+    using Kernel = velkaro::CmykToRgbTable::Kernel;
     const int step = argc > 1 ? std::atoi(argv[1]) : 3;
     const int nodes = argc > 2 ? std::atoi(argv[2]) : velkaro::CmykToRgbTable::kSharedNodes;
-    if (step < 1 || step > 255 || nodes < 2 || nodes > 256) {
-        std::fprintf(stderr, "usage: cmyk_accuracy [STEP 1..255 [NODES 2..256]]\n");
+    const bool portable = argc > 3 && std::strcmp(argv[3], "portable") == 0;
+    if (step < 1 || step > 255 || nodes < 2 || nodes > 33 || (argc > 3 && !portable)) {
+        std::fprintf(stderr, "usage: cmyk_accuracy [STEP 1..255 [NODES 2..33 [portable]]]\n");
         return 2;
     }
-    return velkaro::Run(step, nodes);
+    const Kernel kernel = portable || !velkaro::CmykToRgbTable::KernelAvailable(Kernel::Avx2)
+                              ? Kernel::Portable
+                              : Kernel::Avx2;
+    return velkaro::Run(step, nodes, kernel);
 }

@@ -2,7 +2,8 @@
 
 #include <lcms2.h>
 
-#include <utility>
+#include <algorithm>
+#include <cstdlib>
 
 #include "image/cmykprofile.h"
 
@@ -10,20 +11,17 @@ namespace velkaro {
 
 namespace {
 
-constexpr int kChannelsOut = 3;
+constexpr int kFewestNodes = 2;
+constexpr int kMostNodes = 33;
+constexpr uint32_t kChannelsOut = 3;
 
-// The engine's fixed-point steps, repeated here so that the table's results are the
-// engine's: scaling a value on a 0..65535 scale to 16.16 fixed point (multiplying by
-// 65536 / 65535, rounded its way), rounding 16.16 to an integer, and the linear blend of
-// two 16-bit values by a 16-bit fraction.
+// The largest tetrahedral sum the kernels' 32-bit arithmetic rounds exactly.
+constexpr int64_t kLargestRest = (int64_t{1} << 31) - (int64_t{1} << 17);
+
+// The engine's conversion of a value on a 0..65535 scale times (nodes - 1) to a 16.16
+// grid position.
 constexpr int64_t ToFixedDomain(int64_t value) {
     return value + (value + 0x7fff) / 0xffff;
-}
-constexpr int32_t RoundFixed(int64_t value) {
-    return static_cast<int32_t>((value + 0x8000) >> 16);
-}
-constexpr uint16_t Blend(int32_t fraction, int32_t low, int32_t high) {
-    return static_cast<uint16_t>(((int64_t{high - low} * fraction + 0x8000) >> 16) + low);
 }
 
 // Node i of n on the engine's 16-bit input scale: i * 65535 / (n - 1), rounded.
@@ -32,71 +30,19 @@ uint16_t NodeInput(int i, int nodes) {
     return static_cast<uint16_t>((2 * int64_t{i} * 0xffff + span) / (2 * span));
 }
 
-// The tetrahedron of the unit cube (in magenta, yellow, black) holding a point: from the
-// low corner, one step along each axis in order of falling fraction. `offsets` are the
-// three corners reached, `weights` the fractions of those steps.
-struct Tetrahedron {
-    std::array<uint32_t, 3> offsets;
-    std::array<int32_t, 3> weights;
-};
-
-struct AxisStep {
-    uint32_t size;
-    int32_t fraction;
-};
-
-Tetrahedron Locate(uint32_t lowCorner, AxisStep a, AxisStep b, AxisStep c) {
-    if (a.fraction < b.fraction) std::swap(a, b);
-    if (b.fraction < c.fraction) std::swap(b, c);
-    if (a.fraction < b.fraction) std::swap(a, b);
-    const uint32_t first = lowCorner + a.size;
-    const uint32_t second = first + b.size;
-    return {{first, second, second + c.size}, {a.fraction, b.fraction, c.fraction}};
-}
-
-// One channel interpolated inside the tetrahedron, on the 16-bit output scale.
-int32_t Interpolate(const uint16_t* slice, uint32_t lowCorner, const Tetrahedron& t, int channel) {
-    const int32_t v0 = slice[lowCorner + channel];
-    const int32_t v1 = slice[t.offsets[0] + channel];
-    const int32_t v2 = slice[t.offsets[1] + channel];
-    const int32_t v3 = slice[t.offsets[2] + channel];
-    const int64_t rest = int64_t{v1 - v0} * t.weights[0] + int64_t{v2 - v1} * t.weights[1] +
-                         int64_t{v3 - v2} * t.weights[2];
-    return v0 + RoundFixed(ToFixedDomain(rest));
-}
-
-}  // namespace
-
-CmykToRgbTable::CmykToRgbTable(int nodes)
-    : nodes_(static_cast<size_t>(nodes) * nodes * nodes * nodes * kChannelsOut) {
-    uint32_t stride = kChannelsOut;
-    for (int channel = 3; channel >= 0; --channel, stride *= static_cast<uint32_t>(nodes)) {
-        for (int byte = 0; byte < 256; ++byte) {
-            // Complemented byte to ink, widened as the engine widens 8-bit input.
-            const int32_t ink = (255 - byte) * 257;
-            const int64_t position = ToFixedDomain(int64_t{ink} * (nodes - 1));
-            AxisPosition& axis = axes_[channel][byte];
-            axis.low = static_cast<uint32_t>(position >> 16) * stride;
-            // Full ink sits on the last node; its zero fraction must not step past it.
-            axis.high = axis.low + (ink == 0xffff ? 0 : stride);
-            axis.fraction = static_cast<int32_t>(position & 0xffff);
-        }
-    }
-}
-
-std::unique_ptr<CmykToRgbTable> CmykToRgbTable::Sample(int nodes) {
-    if (nodes < 2 || nodes > 256) return nullptr;
+// R,G,B of every node (cyan outermost, black innermost) as the engine computes them; empty
+// when the profile or the engine is unavailable.
+std::vector<uint16_t> SampleEngine(int nodes) {
     // The engine fills its own grid by evaluating the profiles at full precision on these
     // nodes; asking its ready transform instead would interpolate, since node i lies at
     // i * 65535 / (nodes - 1), between two of its 16-bit input codes, and leave some
     // nodes a step off.
     const UniqueTransform transform =
         CreateCmykTransform(CmykDirection::ToSrgb, TYPE_CMYK_16, TYPE_RGB_16, cmsFLAGS_NOOPTIMIZE);
-    if (!transform) return nullptr;
-    std::unique_ptr<CmykToRgbTable> table(new CmykToRgbTable(nodes));
-
-    // One cyan slice per engine call bounds the staging buffer.
+    if (!transform) return {};
     const size_t slicePixels = static_cast<size_t>(nodes) * nodes * nodes;
+    std::vector<uint16_t> samples(nodes * slicePixels * kChannelsOut);
+    // One cyan slice per engine call bounds the staging buffer.
     std::vector<uint16_t> inks;
     inks.reserve(slicePixels * 4);
     for (int cyan = 0; cyan < nodes; ++cyan) {
@@ -107,9 +53,85 @@ std::unique_ptr<CmykToRgbTable> CmykToRgbTable::Sample(int nodes) {
                     for (int node : {cyan, magenta, yellow, black})
                         inks.push_back(NodeInput(node, nodes));
         cmsDoTransform(transform.get(), inks.data(),
-                       table->nodes_.data() + cyan * slicePixels * kChannelsOut,
+                       samples.data() + cyan * slicePixels * kChannelsOut,
                        static_cast<cmsUInt32Number>(slicePixels));
     }
+    return samples;
+}
+
+}  // namespace
+
+CmykToRgbTable::CmykToRgbTable(int nodes)
+    : nodes_(nodes), fastest_(KernelAvailable(Kernel::Avx2) ? Kernel::Avx2 : Kernel::Portable) {
+    const auto padded = static_cast<uint32_t>(nodes + 1);
+    const std::array<uint32_t, 4> strides{padded * padded * padded * kNodeWidth,
+                                          padded * padded * kNodeWidth, padded * kNodeWidth,
+                                          kNodeWidth};
+    grid_.assign(static_cast<size_t>(nodes) * strides[0], 0);
+    for (size_t axis = 0; axis < 4; ++axis) {
+        for (int byte = 0; byte < 256; ++byte) {
+            // Complemented byte to ink, widened as the engine widens 8-bit input.
+            const int32_t ink = (255 - byte) * 257;
+            const int64_t position = ToFixedDomain(int64_t{ink} * (nodes - 1));
+            const auto fraction = static_cast<uint64_t>(position & 0xffff);
+            // Both cyan slices sit in one node, so cyan needs no step.
+            const uint32_t step = axis == 0 ? 0 : strides[axis];
+            CmykAxisEntry& entry = axes_[axis][byte];
+            entry.offset = static_cast<uint32_t>(position >> 16) * strides[axis];
+            entry.key = fraction << 32 | step;
+        }
+    }
+}
+
+bool CmykToRgbTable::Fill(const std::vector<uint16_t>& samples) {
+    const int n = nodes_;
+    const auto sample = [&samples, n](int c, int m, int y, int k) {
+        return samples.data() + static_cast<size_t>(((c * n + m) * n + y) * n + k) * kChannelsOut;
+    };
+    // The steepest steps between neighbours along magenta, yellow and black bound every
+    // tetrahedral sum.
+    std::array<int64_t, 3> steepest{};
+    for (int c = 0; c < n; ++c)
+        for (int m = 0; m < n; ++m)
+            for (int y = 0; y < n; ++y)
+                for (int k = 0; k < n; ++k) {
+                    const uint16_t* here = sample(c, m, y, k);
+                    const std::array<const uint16_t*, 3> neighbours{
+                        m + 1 < n ? sample(c, m + 1, y, k) : here,
+                        y + 1 < n ? sample(c, m, y + 1, k) : here,
+                        k + 1 < n ? sample(c, m, y, k + 1) : here};
+                    for (size_t axis = 0; axis < 3; ++axis)
+                        for (uint32_t channel = 0; channel < kChannelsOut; ++channel)
+                            steepest[axis] = std::max<int64_t>(
+                                steepest[axis],
+                                std::abs(neighbours[axis][channel] - here[channel]));
+                }
+    if ((steepest[0] + steepest[1] + steepest[2]) * 0xffff > kLargestRest) return false;
+
+    const int padded = n + 1;
+    uint16_t* node = grid_.data();
+    for (int c = 0; c < n; ++c)
+        for (int m = 0; m < padded; ++m)
+            for (int y = 0; y < padded; ++y)
+                for (int k = 0; k < padded; ++k, node += kNodeWidth) {
+                    const int mm = std::min(m, n - 1), yy = std::min(y, n - 1),
+                              kk = std::min(k, n - 1);
+                    const uint16_t* here = sample(c, mm, yy, kk);
+                    const uint16_t* next = sample(std::min(c + 1, n - 1), mm, yy, kk);
+                    for (uint32_t channel = 0; channel < kChannelsOut; ++channel) {
+                        node[channel] = here[channel];
+                        node[kNextCyanSlice + channel] = next[channel];
+                    }
+                }
+    return true;
+}
+
+std::unique_ptr<CmykToRgbTable> CmykToRgbTable::Sample(int nodes) {
+    if (nodes < kFewestNodes || nodes > kMostNodes) return nullptr;
+    const std::vector<uint16_t> samples = SampleEngine(nodes);
+    if (samples.empty()) return nullptr;
+    std::unique_ptr<CmykToRgbTable> table(new CmykToRgbTable(nodes));
+    if (!table->Fill(samples)) return nullptr;
     return table;
 }
 
@@ -118,31 +140,28 @@ const CmykToRgbTable* CmykToRgbTable::Shared() {
     return shared.get();
 }
 
+bool CmykToRgbTable::KernelAvailable(Kernel kernel) {
+#if defined(__x86_64__)
+    if (kernel == Kernel::Avx2) return __builtin_cpu_supports("avx2");
+#endif
+    return kernel == Kernel::Portable;
+}
+
 void CmykToRgbTable::Convert(const uint8_t* cmyk, uint8_t* target, TIEColorRowFormat targetFormat,
                              int32_t count) const {
-    const int red = targetFormat == crRGB ? 0 : 2;
-    const uint16_t* nodes = nodes_.data();
-    for (int32_t i = 0; i < count; ++i, cmyk += 4, target += 3) {
-        // Like the engine: tetrahedral in magenta, yellow and black on the two cyan slices
-        // around the pixel, then linear between the slices.
-        const AxisPosition& c = axes_[0][cmyk[0]];
-        const AxisPosition& m = axes_[1][cmyk[1]];
-        const AxisPosition& y = axes_[2][cmyk[2]];
-        const AxisPosition& k = axes_[3][cmyk[3]];
-        const uint32_t lowCorner = m.low + y.low + k.low;
-        const Tetrahedron t = Locate(lowCorner, {m.high - m.low, m.fraction},
-                                     {y.high - y.low, y.fraction}, {k.high - k.low, k.fraction});
-        const uint16_t* below = nodes + c.low;
-        const uint16_t* above = nodes + c.high;
-        for (int channel = 0; channel < kChannelsOut; ++channel) {
-            const uint16_t value = Blend(c.fraction, Interpolate(below, lowCorner, t, channel),
-                                         Interpolate(above, lowCorner, t, channel));
-            // High byte, as the 8-bit result of the engine's 16-bit output.
-            target[channel == 0   ? red
-                   : channel == 2 ? 2 - red
-                                  : 1] = static_cast<uint8_t>(value >> 8);
-        }
+    Convert(cmyk, target, targetFormat, count, fastest_);
+}
+
+void CmykToRgbTable::Convert(const uint8_t* cmyk, uint8_t* target, TIEColorRowFormat targetFormat,
+                             int32_t count, Kernel kernel) const {
+    const CmykGrid grid{grid_.data(), &axes_};
+#if defined(__x86_64__)
+    if (kernel == Kernel::Avx2 && fastest_ == Kernel::Avx2) {
+        ConvertCmykRowAvx2(grid, cmyk, target, targetFormat, count);
+        return;
     }
+#endif
+    ConvertCmykRowPortable(grid, cmyk, target, targetFormat, count);
 }
 
 }  // namespace velkaro

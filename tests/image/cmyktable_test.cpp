@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "image/cmykprofile.h"
@@ -16,6 +17,7 @@ namespace velkaro {
 namespace {
 
 using testing::ProfileSwitch;
+using Kernel = CmykToRgbTable::Kernel;
 
 // The colour engine's own CMYK -> R,G,B conversion: complemented 8-bit CMYK in, 16-bit out,
 // the high byte kept.
@@ -43,28 +45,45 @@ std::vector<uint8_t> CoarseCmykGrid() {
     return cmyk;
 }
 
+std::vector<uint8_t> ToRgbOrder(std::vector<uint8_t> pixels, TIEColorRowFormat format) {
+    if (format == crBGR)
+        for (size_t i = 0; i < pixels.size(); i += 3) std::swap(pixels[i], pixels[i + 2]);
+    return pixels;
+}
+
 // Converts through the installed row converter; R,G,B order whatever the layout.
 std::vector<uint8_t> ConvertedRow(const std::vector<uint8_t>& cmyk, TIEColorRowFormat format) {
     const auto count = static_cast<int32_t>(cmyk.size() / 4);
     std::vector<uint8_t> target(static_cast<size_t>(count) * 3);
     ConvertColorRow(cmyk.data(), crCMYK, target.data(), format, count);
-    if (format == crBGR)
-        for (size_t i = 0; i < target.size(); i += 3) std::swap(target[i], target[i + 2]);
-    return target;
+    return ToRgbOrder(target, format);
 }
 
-class CmykTable : public ::testing::TestWithParam<TIEColorRowFormat> {
+class CmykTableKernel : public ::testing::TestWithParam<std::tuple<Kernel, TIEColorRowFormat>> {
   protected:
     void SetUp() override {
-        if (!CmykProfileAvailable()) GTEST_SKIP() << "CMYK profile or colour engine missing";
+        table_ = CmykToRgbTable::Shared();
+        if (!table_) GTEST_SKIP() << "CMYK profile or colour engine missing";
+        if (!CmykToRgbTable::KernelAvailable(std::get<0>(GetParam())))
+            GTEST_SKIP() << "kernel does not run on this processor";
     }
-    ProfileSwitch on_{true};
+
+    // Converts through the kernel under test; R,G,B order whatever the layout.
+    std::vector<uint8_t> Convert(const std::vector<uint8_t>& cmyk) const {
+        const auto [kernel, format] = GetParam();
+        const auto count = static_cast<int32_t>(cmyk.size() / 4);
+        std::vector<uint8_t> target(static_cast<size_t>(count) * 3);
+        table_->Convert(cmyk.data(), target.data(), format, count, kernel);
+        return ToRgbOrder(target, format);
+    }
+
+    const CmykToRgbTable* table_ = nullptr;
 };
 
-TEST_P(CmykTable, StaysCloseToTheEngineOverTheCmykGrid) {
+TEST_P(CmykTableKernel, StaysCloseToTheEngineOverTheCmykGrid) {
     const std::vector<uint8_t> cmyk = CoarseCmykGrid();
     const std::vector<uint8_t> expected = EngineRgb(cmyk);
-    const std::vector<uint8_t> actual = ConvertedRow(cmyk, GetParam());
+    const std::vector<uint8_t> actual = Convert(cmyk);
     std::array<double, 3> sum{};
     std::array<int, 3> largest{};
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -79,16 +98,34 @@ TEST_P(CmykTable, StaysCloseToTheEngineOverTheCmykGrid) {
     }
 }
 
-TEST_P(CmykTable, NoInkAndFullInkMatchTheEngine) {
+TEST_P(CmykTableKernel, NoInkAndFullInkMatchTheEngine) {
     const std::vector<uint8_t> corners{255, 255, 255, 255, 0, 0, 0, 0};
-    EXPECT_EQ(ConvertedRow(corners, GetParam()), EngineRgb(corners));
+    EXPECT_EQ(Convert(corners), EngineRgb(corners));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, CmykTable, ::testing::Values(crRGB, crBGR),
-                         [](const auto& info) { return info.param == crRGB ? "Rgb" : "Bgr"; });
+INSTANTIATE_TEST_SUITE_P(KernelsAndLayouts, CmykTableKernel,
+                         ::testing::Combine(::testing::Values(Kernel::Portable, Kernel::Avx2),
+                                            ::testing::Values(crRGB, crBGR)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Kernel::Portable
+                                                    ? "Portable"
+                                                    : "Avx2") +
+                                    (std::get<1>(info.param) == crRGB ? "Rgb" : "Bgr");
+                         });
+
+TEST(CmykTable, RowConversionGoesThroughTheTable) {
+    const CmykToRgbTable* table = CmykToRgbTable::Shared();
+    if (!table) GTEST_SKIP() << "CMYK profile or colour engine missing";
+    ProfileSwitch on(true);
+    const std::vector<uint8_t> cmyk = CoarseCmykGrid();
+    std::vector<uint8_t> expected(cmyk.size() / 4 * 3);
+    table->Convert(cmyk.data(), expected.data(), crRGB, static_cast<int32_t>(cmyk.size() / 4));
+    EXPECT_EQ(ConvertedRow(cmyk, crRGB), expected);
+    EXPECT_EQ(ConvertedRow(cmyk, crBGR), expected);
+}
 
 // Each test runs in its own process, so the threads here race to build the shared table.
-TEST(CmykTableThreads, FirstUseFromSeveralThreadsGivesOneResult) {
+TEST(CmykTable, FirstUseFromSeveralThreadsGivesOneResult) {
     ProfileSwitch on(true);
     const std::vector<uint8_t> cmyk = CoarseCmykGrid();
     std::vector<std::vector<uint8_t>> results(4);
