@@ -6,19 +6,18 @@
 #include <array>
 #include <cstring>
 
+#include "image/cmykprofile.h"
+#include "image/cmyktable.h"
+
 namespace velkaro {
 
 namespace {
 
-// Debian installs its default CMYK profile here (package libgs-common).
-constexpr const char* kCmykProfilePath = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
-
 // Pixels converted per colour-engine call; bounds the 16-bit staging buffer on the stack.
 constexpr int32_t kChunkPixels = 1024;
 
-// The colour-managed transforms between sRGB and the CMYK profile, built once and kept for
-// the life of the process. Built without the engine's one-pixel cache, which makes a
-// transform safe to share between threads.
+// The colour-managed transforms from sRGB into the CMYK profile, built once and kept for the
+// life of the process. The other way goes through CmykToRgbTable.
 class CmykTransforms {
   public:
     static const CmykTransforms& Instance() {
@@ -29,52 +28,24 @@ class CmykTransforms {
     CmykTransforms(const CmykTransforms&) = delete;
     CmykTransforms& operator=(const CmykTransforms&) = delete;
 
-    ~CmykTransforms() {
-        for (cmsHTRANSFORM transform : {rgbToCmyk_, bgrToCmyk_, cmykToRgb_, cmykToBgr_})
-            if (transform) cmsDeleteTransform(transform);
-    }
-
-    bool Available() const { return rgbToCmyk_ && bgrToCmyk_ && cmykToRgb_ && cmykToBgr_; }
+    bool Available() const { return rgbToCmyk_ && bgrToCmyk_; }
 
     // 8-bit R,G,B (or B,G,R) in, 16-bit C,M,Y,K ink values out.
     cmsHTRANSFORM ToCmyk(TIEColorRowFormat from) const {
-        return from == crRGB ? rgbToCmyk_ : bgrToCmyk_;
-    }
-    // 8-bit complemented CMYK in (the engine complements while widening: (255 - v) * 257),
-    // 16-bit R,G,B (or B,G,R) out.
-    cmsHTRANSFORM FromCmyk(TIEColorRowFormat to) const {
-        return to == crRGB ? cmykToRgb_ : cmykToBgr_;
+        return (from == crRGB ? rgbToCmyk_ : bgrToCmyk_).get();
     }
 
   private:
-    CmykTransforms() {
-        cmsHPROFILE cmyk = cmsOpenProfileFromFile(kCmykProfilePath, "r");
-        if (!cmyk) return;
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        if (srgb && cmsGetColorSpace(cmyk) == cmsSigCmykData) {
-            const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
-            rgbToCmyk_ =
-                cmsCreateTransform(srgb, TYPE_RGB_8, cmyk, TYPE_CMYK_16, INTENT_PERCEPTUAL, flags);
-            bgrToCmyk_ =
-                cmsCreateTransform(srgb, TYPE_BGR_8, cmyk, TYPE_CMYK_16, INTENT_PERCEPTUAL, flags);
-            cmykToRgb_ = cmsCreateTransform(cmyk, TYPE_CMYK_8_REV, srgb, TYPE_RGB_16,
-                                            INTENT_PERCEPTUAL, flags);
-            cmykToBgr_ = cmsCreateTransform(cmyk, TYPE_CMYK_8_REV, srgb, TYPE_BGR_16,
-                                            INTENT_PERCEPTUAL, flags);
-        }
-        if (srgb) cmsCloseProfile(srgb);
-        cmsCloseProfile(cmyk);
-    }
+    CmykTransforms()
+        : rgbToCmyk_(CreateCmykTransform(CmykDirection::FromSrgb, TYPE_RGB_8, TYPE_CMYK_16)),
+          bgrToCmyk_(CreateCmykTransform(CmykDirection::FromSrgb, TYPE_BGR_8, TYPE_CMYK_16)) {}
 
-    cmsHTRANSFORM rgbToCmyk_ = nullptr;
-    cmsHTRANSFORM bgrToCmyk_ = nullptr;
-    cmsHTRANSFORM cmykToRgb_ = nullptr;
-    cmsHTRANSFORM cmykToBgr_ = nullptr;
+    const UniqueTransform rgbToCmyk_;
+    const UniqueTransform bgrToCmyk_;
 };
 
-bool UseProfile() {
-    return CmykProfileConversion.load(std::memory_order_relaxed) &&
-           CmykTransforms::Instance().Available();
+bool ProfileConversionOn() {
+    return CmykProfileConversion.load(std::memory_order_relaxed);
 }
 
 void ManagedToCmyk(const uint8_t* source, TIEColorRowFormat sourceFormat, uint8_t* target,
@@ -86,18 +57,6 @@ void ManagedToCmyk(const uint8_t* source, TIEColorRowFormat sourceFormat, uint8_
         cmsDoTransform(transform, source + done * 3, ink.data(), static_cast<cmsUInt32Number>(n));
         uint8_t* out = target + done * 4;
         for (int32_t i = 0; i < n * 4; ++i) out[i] = static_cast<uint8_t>(255 - (ink[i] >> 8));
-    }
-}
-
-void ManagedFromCmyk(const uint8_t* source, uint8_t* target, TIEColorRowFormat targetFormat,
-                     int32_t count) {
-    cmsHTRANSFORM transform = CmykTransforms::Instance().FromCmyk(targetFormat);
-    std::array<uint16_t, kChunkPixels * 3> rgb;
-    for (int32_t done = 0; done < count; done += kChunkPixels) {
-        const int32_t n = std::min(kChunkPixels, count - done);
-        cmsDoTransform(transform, source + done * 4, rgb.data(), static_cast<cmsUInt32Number>(n));
-        uint8_t* out = target + done * 3;
-        for (int32_t i = 0; i < n * 3; ++i) out[i] = static_cast<uint8_t>(rgb[i] >> 8);
     }
 }
 
@@ -160,7 +119,7 @@ std::atomic<TIEConvertColorRowProc> installedConverter{&DefaultConvertColorRow};
 }  // namespace
 
 bool CmykProfileAvailable() {
-    return CmykTransforms::Instance().Available();
+    return CmykTransforms::Instance().Available() && CmykToRgbTable::Shared();
 }
 
 void DefaultConvertColorRow(const uint8_t* source, TIEColorRowFormat sourceFormat, uint8_t* target,
@@ -176,7 +135,7 @@ void DefaultConvertColorRow(const uint8_t* source, TIEColorRowFormat sourceForma
         return;
     }
     if (targetFormat == crCMYK) {
-        if (UseProfile())
+        if (ProfileConversionOn() && CmykTransforms::Instance().Available())
             ManagedToCmyk(source, sourceFormat, target, count);
         else if (sourceFormat == crRGB)
             FormulaToCmyk<crRGB>(source, target, count);
@@ -184,8 +143,9 @@ void DefaultConvertColorRow(const uint8_t* source, TIEColorRowFormat sourceForma
             FormulaToCmyk<crBGR>(source, target, count);
         return;
     }
-    if (UseProfile())
-        ManagedFromCmyk(source, target, targetFormat, count);
+    const CmykToRgbTable* table = ProfileConversionOn() ? CmykToRgbTable::Shared() : nullptr;
+    if (table)
+        table->Convert(source, target, targetFormat, count);
     else if (targetFormat == crRGB)
         FormulaFromCmyk<crRGB>(source, target, count);
     else

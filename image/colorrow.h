@@ -39,7 +39,8 @@ TIEConvertColorRowProc SetConvertColorRow(TIEConvertColorRowProc proc);
 
 // The built-in converter. Same layout in and out copies the pixels; RGB <-> BGR swaps bytes
 // 0 and 2; BGR/RGB -> CMYK and CMYK -> BGR/RGB use the colour-managed transform (see
-// CmykProfileConversion) or the fallback formulas:
+// CmykProfileConversion; CMYK -> BGR/RGB through a table sampled from it, cmyktable.h) or
+// the fallback formulas:
 //   to CMYK:   K' = max(R, G, B) (1 when 0); bytes R*255/K', G*255/K', B*255/K', K'
 //   from CMYK: R = C'*K'/255, G = M'*K'/255, B = Y'*K'/255   (integer division)
 void DefaultConvertColorRow(const uint8_t* source, TIEColorRowFormat sourceFormat, uint8_t* target,

@@ -7,18 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/profile_switch.h"
+
 namespace velkaro {
 namespace {
 
-// Switches the colour-managed CMYK path on or off for one test and restores it.
-class ProfileSwitch {
-  public:
-    explicit ProfileSwitch(bool on) : saved_(CmykProfileConversion.exchange(on)) {}
-    ~ProfileSwitch() { CmykProfileConversion = saved_; }
-
-  private:
-    bool saved_;
-};
+using testing::ProfileSwitch;
 
 struct FormulaCase {
     std::array<uint8_t, 3> bgr;
