@@ -18,6 +18,12 @@ class TRowStream {
     // Row y (0, 1, 2, ... in order) as ie24RGB pixels (B,G,R bytes), `width` of them. A reader
     // that stops early leaves the rest of the rows unsent.
     virtual void Row(int32_t y, const uint8_t* pixels) = 0;
+    // Whether, after Begin, CMYK rows may come as inks (CmykRow) rather than as B,G,R pixels:
+    // the stream then converts them itself, perhaps on another thread.
+    virtual bool TakesInks() const { return false; }
+    // Row y as four bytes of inks per pixel (complemented, as ConvertColorRow takes crCMYK),
+    // to be converted with ConvertColorRow(inks, crCMYK, ..., crBGR, width, context).
+    virtual void CmykRow(int32_t /*y*/, const uint8_t* /*inks*/, void* /*context*/) {}
 };
 
 // The last argument of every reader, Read<Format>(stream, bitmap, params, progress, options).

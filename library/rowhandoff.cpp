@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "image/colorrow.h"
+
 namespace velkaro {
 namespace {
 
@@ -19,11 +21,13 @@ TRowHandOff::~TRowHandOff() {
 
 bool TRowHandOff::Begin(int32_t width, int32_t height) {
     if (!target_.Begin(width, height)) return false;
+    width_ = width;
     spareCore_ = TCoreLease::TrySpare();
     if (!spareCore_) return true;
-    rowBytes_ = static_cast<size_t>(width) * 3;
-    ring_.resize(rowBytes_ * kRingRows);
-    rowNumbers_.resize(kRingRows);
+    slotBytes_ = static_cast<size_t>(width) * 4;
+    ring_.resize(slotBytes_ * kRingRows);
+    slots_.resize(kRingRows);
+    converted_.resize(static_cast<size_t>(width) * 3);
     try {
         helper_ = std::thread([this] { PassRowsOn(); });
     } catch (const std::system_error&) {
@@ -37,13 +41,28 @@ void TRowHandOff::Row(int32_t y, const uint8_t* pixels) {
         target_.Row(y, pixels);
         return;
     }
+    HandOver(y, pixels, static_cast<size_t>(width_) * 3, false, nullptr);
+}
+
+void TRowHandOff::CmykRow(int32_t y, const uint8_t* inks, void* context) {
+    if (!helper_.joinable()) {
+        converted_.resize(static_cast<size_t>(width_) * 3);
+        ConvertColorRow(inks, crCMYK, converted_.data(), crBGR, width_, context);
+        target_.Row(y, converted_.data());
+        return;
+    }
+    HandOver(y, inks, static_cast<size_t>(width_) * 4, true, context);
+}
+
+void TRowHandOff::HandOver(int32_t y, const uint8_t* bytes, size_t count, bool inks,
+                           void* context) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return handedOver_ - passedOn_ < kRingRows; });
     const size_t slot = static_cast<size_t>(handedOver_ % kRingRows);
     lock.unlock();
     // The helper does not touch this slot before handedOver_ counts it.
-    std::memcpy(ring_.data() + slot * rowBytes_, pixels, rowBytes_);
-    rowNumbers_[slot] = y;
+    std::memcpy(ring_.data() + slot * slotBytes_, bytes, count);
+    slots_[slot] = TSlot{y, inks, context};
     lock.lock();
     ++handedOver_;
     changed_.notify_all();
@@ -59,7 +78,13 @@ void TRowHandOff::PassRowsOn() {
         lock.unlock();
         if (!failed) {
             try {
-                target_.Row(rowNumbers_[slot], ring_.data() + slot * rowBytes_);
+                const TSlot& row = slots_[slot];
+                const uint8_t* bytes = ring_.data() + slot * slotBytes_;
+                if (row.inks) {
+                    ConvertColorRow(bytes, crCMYK, converted_.data(), crBGR, width_, row.context);
+                    bytes = converted_.data();
+                }
+                target_.Row(row.y, bytes);
             } catch (...) {
                 // Later rows are taken and dropped so the reader never waits for room.
                 failed = true;

@@ -26,6 +26,9 @@ class TRowHandOff final : public TRowStream {
 
     bool Begin(int32_t width, int32_t height) override;
     void Row(int32_t y, const uint8_t* pixels) override;
+    // With a helper, CMYK rows are converted on its thread.
+    bool TakesInks() const override { return UsesHelper(); }
+    void CmykRow(int32_t y, const uint8_t* inks, void* context) override;
 
     // Returns once every row handed over has reached the target; raises what the target
     // raised on the helper thread.
@@ -33,6 +36,7 @@ class TRowHandOff final : public TRowStream {
     bool UsesHelper() const { return helper_.joinable(); }
 
   private:
+    void HandOver(int32_t y, const uint8_t* bytes, size_t count, bool inks, void* context);
     void PassRowsOn();
     void StopHelper();
 
@@ -41,11 +45,18 @@ class TRowHandOff final : public TRowStream {
     std::thread helper_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t rowBytes_ = 0;
+    int32_t width_ = 0;
+    size_t slotBytes_ = 0;  // room for a row of inks
     std::vector<uint8_t> ring_;
-    std::vector<int32_t> rowNumbers_;
-    int64_t handedOver_ = 0;  // rows put into the ring
-    int64_t passedOn_ = 0;    // rows the helper gave to the target
+    struct TSlot {
+        int32_t y = 0;
+        bool inks = false;
+        void* context = nullptr;
+    };
+    std::vector<TSlot> slots_;
+    std::vector<uint8_t> converted_;  // the helper's row of converted inks
+    int64_t handedOver_ = 0;          // rows put into the ring
+    int64_t passedOn_ = 0;            // rows the helper gave to the target
     bool closed_ = false;
     std::exception_ptr failure_;
 };

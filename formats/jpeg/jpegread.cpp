@@ -157,6 +157,8 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TRowStream* s
     const int32_t width = static_cast<int32_t>(cinfo.output_width);
     std::vector<uint8_t> scratch(static_cast<size_t>(width) * 4);
     std::vector<uint8_t> streamRow(stream ? static_cast<size_t>(width) * 3 : 0);
+    // A stream that converts inks itself may do so off this thread.
+    const bool inksToStream = kind == TRowKind::CmykTo24 && stream && stream->TakesInks();
     StartJpegRowProgress(progress, static_cast<int32_t>(cinfo.output_height));
     // Rows are only written: the file location need not read them back first.
     const uint8_t access = bitmap.Access;
@@ -178,13 +180,15 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TRowStream* s
                     inks[i] = static_cast<uint8_t>(255 - inks[i]);
             }
         }
-        if (kind == TRowKind::GrayTo24) {
+        if (inksToStream) {
+            stream->CmykRow(done, scratch.data(), &params);
+        } else if (kind == TRowKind::GrayTo24) {
             for (int32_t x = 0; x < width; ++x)
                 row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = scratch[x];
         } else if (kind == TRowKind::CmykTo24) {
             ConvertColorRow(scratch.data(), crCMYK, row, crBGR, width, &params);
         }
-        if (stream) stream->Row(done, row);
+        if (stream && !inksToStream) stream->Row(done, row);
         ++done;
         AddJpegRows(progress, 1);
         if (progress.IsAborting()) break;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/corebudget.h"
+#include "image/colorrow.h"
 
 namespace velkaro {
 namespace {
@@ -57,6 +58,34 @@ TEST(RowHandOff, PassesEveryRowInOrderWithOrWithoutAHelper) {
             ASSERT_EQ(target.firstBytes[y], static_cast<uint8_t>(y));
             ASSERT_EQ(target.lastBytes[y], static_cast<uint8_t>(y * 7));
         }
+    }
+}
+
+// Rows of inks are converted as the reader would have converted them, on either thread.
+TEST(RowHandOff, ConvertsInksAsTheReaderWould) {
+    constexpr int32_t kWidth = 40, kHeight = 200;
+    std::vector<uint8_t> inks(kWidth * 4);
+    std::vector<uint8_t> expected(kWidth * 3);
+    for (const bool coresBusy : {false, true}) {
+        std::vector<TCoreLease> calls;
+        if (coresBusy) {
+            for (int32_t i = 0; i < AvailableCores(); ++i) calls.push_back(TCoreLease::ForCall());
+        }
+        RecordingStream target;
+        TRowHandOff handOff(target);
+        ASSERT_TRUE(handOff.Begin(kWidth, kHeight));
+        EXPECT_EQ(handOff.TakesInks(), handOff.UsesHelper());
+        std::vector<uint8_t> firstExpected, lastExpected;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (size_t i = 0; i < inks.size(); ++i) inks[i] = static_cast<uint8_t>(i * 13 + y * 5);
+            ConvertColorRow(inks.data(), crCMYK, expected.data(), crBGR, kWidth);
+            firstExpected.push_back(expected.front());
+            lastExpected.push_back(expected.back());
+            handOff.CmykRow(y, inks.data(), nullptr);
+        }
+        handOff.Drain();
+        EXPECT_EQ(target.firstBytes, firstExpected);
+        EXPECT_EQ(target.lastBytes, lastExpected);
     }
 }
 
