@@ -79,6 +79,7 @@ CmykToRgbTable::CmykToRgbTable(int nodes)
             CmykAxisEntry& entry = axes_[axis][byte];
             entry.offset = static_cast<uint32_t>(position >> 16) * strides[axis];
             entry.key = fraction << 32 | step;
+            entry.fraction = static_cast<int32_t>(fraction);
         }
     }
 }
