@@ -16,11 +16,13 @@ constexpr uint32_t kNodeWidth = 8;
 constexpr uint32_t kNextCyanSlice = 4;
 
 // Where one input byte falls on a channel's axis. `offset` is the node below it (in 16-bit
-// values); `key` holds its 16-bit fraction of the way to the next node in the high half and
-// the step to that node in the low half, so that ordering keys orders fractions.
+// values), `fraction` its 16-bit fraction of the way to the next node. `key` holds the
+// fraction in the high half and the step to the next node in the low half, so that ordering
+// keys orders fractions.
 struct CmykAxisEntry {
     uint64_t key;
     uint32_t offset;
+    int32_t fraction;
 };
 
 struct CmykGrid {
@@ -79,7 +81,7 @@ constexpr uint16_t BlendSlices(int32_t fraction, int32_t low, int32_t high) {
 void ConvertCmykRowPortable(const CmykGrid& grid, const uint8_t* cmyk, uint8_t* target,
                             TIEColorRowFormat targetFormat, int32_t count);
 #if defined(__x86_64__)
-// The same results several times faster; only on processors with AVX2.
+// The same results several times faster, on processors with AVX2.
 void ConvertCmykRowAvx2(const CmykGrid& grid, const uint8_t* cmyk, uint8_t* target,
                         TIEColorRowFormat targetFormat, int32_t count);
 #endif

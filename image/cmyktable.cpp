@@ -79,6 +79,7 @@ CmykToRgbTable::CmykToRgbTable(int nodes)
             CmykAxisEntry& entry = axes_[axis][byte];
             entry.offset = static_cast<uint32_t>(position >> 16) * strides[axis];
             entry.key = fraction << 32 | step;
+            entry.fraction = static_cast<int32_t>(fraction);
         }
     }
 }
@@ -153,7 +154,7 @@ void CmykToRgbTable::Convert(const uint8_t* cmyk, uint8_t* target, TIEColorRowFo
 }
 
 void CmykToRgbTable::Convert(const uint8_t* cmyk, uint8_t* target, TIEColorRowFormat targetFormat,
-                             int32_t count, Kernel kernel) const {
+                             int32_t count, [[maybe_unused]] Kernel kernel) const {
     const CmykGrid grid{grid_.data(), &axes_};
 #if defined(__x86_64__)
     if (kernel == Kernel::Avx2 && fastest_ == Kernel::Avx2) {

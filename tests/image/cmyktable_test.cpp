@@ -103,6 +103,22 @@ TEST_P(CmykTableKernel, NoInkAndFullInkMatchTheEngine) {
     EXPECT_EQ(Convert(corners), EngineRgb(corners));
 }
 
+// Short rows end early in a kernel's stride; each goes into a buffer of exactly its size, so
+// a write past the end shows under the address sanitizer.
+TEST_P(CmykTableKernel, ShortRowsGiveTheLongRowsBytes) {
+    const std::vector<uint8_t> cmyk = CoarseCmykGrid();
+    const std::vector<uint8_t> longRow = Convert(cmyk);
+    for (size_t length = 1; length <= 5; ++length) {
+        for (size_t start = 0; start + length <= 60; start += length) {
+            const std::vector<uint8_t> piece(cmyk.begin() + 4 * start,
+                                             cmyk.begin() + 4 * (start + length));
+            const std::vector<uint8_t> expected(longRow.begin() + 3 * start,
+                                                longRow.begin() + 3 * (start + length));
+            ASSERT_EQ(Convert(piece), expected) << "length " << length << " at " << start;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(KernelsAndLayouts, CmykTableKernel,
                          ::testing::Combine(::testing::Values(Kernel::Portable, Kernel::Avx2),
                                             ::testing::Values(crRGB, crBGR)),
