@@ -9,8 +9,15 @@ namespace velkaro::cli {
 
 namespace {
 
-// How often the waiter looks whether the batch is over.
+// How often the waiter looks whether the batch is over, should its wake-up go astray.
 constexpr long kPollNanoseconds = 100'000'000;
+
+// Sent to the waiter alone when the batch is over, so that a short run does not wait out the
+// poll. A real-time signal nothing else here uses; sent to the thread, it stays pending until
+// the waiter takes it even when the waiter is not waiting yet.
+int WakeSignal() {
+    return SIGRTMIN + 1;
+}
 
 }  // namespace
 
@@ -18,12 +25,14 @@ StopSignals::StopSignals() {
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
+    sigaddset(&signals_, WakeSignal());
     pthread_sigmask(SIG_BLOCK, &signals_, &previousMask_);
     waiter_ = std::thread([this] { Wait(); });
 }
 
 StopSignals::~StopSignals() {
     finished_ = true;
+    pthread_kill(waiter_.native_handle(), WakeSignal());
     waiter_.join();
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
@@ -32,7 +41,7 @@ void StopSignals::Wait() {
     const timespec poll{0, kPollNanoseconds};
     while (!finished_) {
         const int received = sigtimedwait(&signals_, nullptr, &poll);
-        if (received <= 0) continue;
+        if (received <= 0 || received == WakeSignal()) continue;
         if (!stopStarting_.exchange(true)) {
             signal_ = received;
             std::fputs(
