@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 
 #include "document/radidario.h"
@@ -96,6 +97,11 @@ std::vector<uint8_t> EncodePng(const FitCase& c, std::mt19937& random) {
         f.rows.push_back(row);
     }
     return testing::EncodePng(f);
+}
+
+// Named in messages; the default printer would dump the struct's bytes, padding too.
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class StreamedFit : public ::testing::TestWithParam<FitCase> {};
