@@ -6,25 +6,34 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace velkaro {
 
 class TCoreLease {
   public:
-    // Counts a core for the calling conversion; it runs whether or not one is free.
+    // Counts a core for the calling thread, unless a lease of this kind already counts it
+    // (a batch worker holding one across its pictures, so that the gaps between them do not
+    // look like free cores); the work runs whether or not a core is free. Release it on the
+    // thread that took it.
     static TCoreLease ForCall();
     // A core for a helper thread when one is free, else nothing.
     static std::optional<TCoreLease> TrySpare();
 
-    TCoreLease(TCoreLease&& other) noexcept : held_(other.held_) { other.held_ = false; }
+    TCoreLease(TCoreLease&& other) noexcept
+        : held_(std::exchange(other.held_, false)),
+          countsThread_(std::exchange(other.countsThread_, false)) {}
     TCoreLease& operator=(TCoreLease&& other) noexcept;
     TCoreLease(const TCoreLease&) = delete;
     TCoreLease& operator=(const TCoreLease&) = delete;
     ~TCoreLease();
 
   private:
-    TCoreLease() = default;
-    bool held_ = true;
+    TCoreLease(bool held, bool countsThread) : held_(held), countsThread_(countsThread) {}
+    void Release();
+
+    bool held_ = false;
+    bool countsThread_ = false;  // the lease that counts its thread
 };
 
 // The cores this process may run on (its affinity mask), at least 1.

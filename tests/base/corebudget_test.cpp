@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace velkaro {
@@ -9,20 +12,31 @@ namespace {
 
 TEST(CoreBudget, SpareCoresOnlyWhileCallsLeaveSome) {
     ASSERT_EQ(CoresInUse(), 0);
-    std::vector<TCoreLease> calls;
-    for (int32_t i = 0; i < AvailableCores(); ++i) calls.push_back(TCoreLease::ForCall());
-    EXPECT_FALSE(TCoreLease::TrySpare());
-    calls.push_back(TCoreLease::ForCall());  // a call runs even without a free core
-    EXPECT_EQ(CoresInUse(), AvailableCores() + 1);
-    calls.pop_back();
-    calls.pop_back();
     {
-        std::optional<TCoreLease> spare = TCoreLease::TrySpare();
-        EXPECT_TRUE(spare);
-        EXPECT_FALSE(TCoreLease::TrySpare());
+        const TCoreLease call = TCoreLease::ForCall();
+        const TCoreLease nested = TCoreLease::ForCall();  // the same thread counts once
+        EXPECT_EQ(CoresInUse(), 1);
+        std::vector<TCoreLease> spares;
+        while (std::optional<TCoreLease> spare = TCoreLease::TrySpare()) {
+            spares.push_back(std::move(*spare));
+        }
+        EXPECT_EQ(static_cast<int32_t>(spares.size()), AvailableCores() - 1);
+        // Another thread's call runs even without a free core, and counts.
+        std::thread([] {
+            const TCoreLease other = TCoreLease::ForCall();
+            EXPECT_EQ(CoresInUse(), AvailableCores() + 1);
+        }).join();
+        EXPECT_EQ(CoresInUse(), AvailableCores());
+        if (!spares.empty()) {
+            spares.pop_back();
+            EXPECT_TRUE(TCoreLease::TrySpare());
+        }
     }
-    calls.clear();
     EXPECT_EQ(CoresInUse(), 0);
+    // A thread's count ends with the lease that made it.
+    { const TCoreLease call = TCoreLease::ForCall(); }
+    const TCoreLease again = TCoreLease::ForCall();
+    EXPECT_EQ(CoresInUse(), 1);
 }
 
 }  // namespace

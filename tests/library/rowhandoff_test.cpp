@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "base/corebudget.h"
@@ -32,15 +34,20 @@ class RecordingStream final : public TRowStream {
     int32_t width_ = 0;
 };
 
+std::vector<TCoreLease> HoldEveryCore() {
+    std::vector<TCoreLease> held;
+    while (std::optional<TCoreLease> spare = TCoreLease::TrySpare())
+        held.push_back(std::move(*spare));
+    return held;
+}
+
 // Every row arrives once, in order, with its bytes, whether a helper thread carries them (a
 // core free) or the reader's thread does (none free); more rows than the ring holds.
 TEST(RowHandOff, PassesEveryRowInOrderWithOrWithoutAHelper) {
     constexpr int32_t kWidth = 50, kHeight = 1000;
     for (const bool coresBusy : {false, true}) {
-        std::vector<TCoreLease> calls;
-        if (coresBusy) {
-            for (int32_t i = 0; i < AvailableCores(); ++i) calls.push_back(TCoreLease::ForCall());
-        }
+        const std::vector<TCoreLease> held =
+            coresBusy ? HoldEveryCore() : std::vector<TCoreLease>();
         RecordingStream target;
         TRowHandOff handOff(target);
         ASSERT_TRUE(handOff.Begin(kWidth, kHeight));
@@ -67,10 +74,8 @@ TEST(RowHandOff, ConvertsInksAsTheReaderWould) {
     std::vector<uint8_t> inks(kWidth * 4);
     std::vector<uint8_t> expected(kWidth * 3);
     for (const bool coresBusy : {false, true}) {
-        std::vector<TCoreLease> calls;
-        if (coresBusy) {
-            for (int32_t i = 0; i < AvailableCores(); ++i) calls.push_back(TCoreLease::ForCall());
-        }
+        const std::vector<TCoreLease> held =
+            coresBusy ? HoldEveryCore() : std::vector<TCoreLease>();
         RecordingStream target;
         TRowHandOff handOff(target);
         ASSERT_TRUE(handOff.Begin(kWidth, kHeight));

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/corebudget.h"
+
 namespace velkaro::cli {
 
 namespace {
@@ -42,6 +44,9 @@ std::vector<FileOutcome> RunBatch(const std::vector<PlannedFile>& plan,
     std::vector<FileOutcome> outcomes(plan.size());
     std::atomic<size_t> next{0};
     auto worker = [&] {
+        // Held across the pictures: a free core is lent to a conversion only while no worker
+        // would want it.
+        const TCoreLease core = TCoreLease::ForCall();
         for (size_t i = next++; i < plan.size(); i = next++) {
             if (settings.stop && settings.stop->load()) {
                 outcomes[i].file = plan[i];
