@@ -10,7 +10,7 @@ namespace velkaro {
 namespace {
 
 // Enough rows to ride over the unevenness of decoding (a row of blocks at a time) without
-// holding much: 64 rows of a 12,000-pixel picture are 2.3 MB.
+// holding much: 64 rows of a 12,000-pixel picture are 3 MB (four bytes a pixel, for inks).
 constexpr int64_t kRingRows = 64;
 
 }  // namespace
