@@ -22,12 +22,12 @@ TRowHandOff::~TRowHandOff() {
 bool TRowHandOff::Begin(int32_t width, int32_t height) {
     if (!target_.Begin(width, height)) return false;
     width_ = width;
+    converted_.resize(static_cast<size_t>(width) * 3);
     spareCore_ = TCoreLease::TrySpare();
     if (!spareCore_) return true;
     slotBytes_ = static_cast<size_t>(width) * 4;
     ring_.resize(slotBytes_ * kRingRows);
     slots_.resize(kRingRows);
-    converted_.resize(static_cast<size_t>(width) * 3);
     try {
         helper_ = std::thread([this] { PassRowsOn(); });
     } catch (const std::system_error&) {
@@ -46,7 +46,6 @@ void TRowHandOff::Row(int32_t y, const uint8_t* pixels) {
 
 void TRowHandOff::CmykRow(int32_t y, const uint8_t* inks, void* context) {
     if (!helper_.joinable()) {
-        converted_.resize(static_cast<size_t>(width_) * 3);
         ConvertColorRow(inks, crCMYK, converted_.data(), crBGR, width_, context);
         target_.Row(y, converted_.data());
         return;

@@ -54,7 +54,7 @@ class TRowHandOff final : public TRowStream {
         void* context = nullptr;
     };
     std::vector<TSlot> slots_;
-    std::vector<uint8_t> converted_;  // the helper's row of converted inks
+    std::vector<uint8_t> converted_;  // a row of converted inks
     int64_t handedOver_ = 0;          // rows put into the ring
     int64_t passedOn_ = 0;            // rows the helper gave to the target
     bool closed_ = false;

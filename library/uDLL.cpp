@@ -142,12 +142,12 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     TRadidArProc& proc = document.Proc();
     // Nothing here reads an undo snapshot.
     proc.AutoUndo = false;
+    // Without a size the fit has no ratio, and without pixels there is nothing to encode.
+    if (width <= 0 || height <= 0) return;
     if (fitting.Started()) {
-        if (width <= 0 || height <= 0) return;
         bitmap.Assign(fitting.Finish());
     } else {
-        // Without a size the fit has no ratio, and without pixels there is nothing to encode.
-        if (width <= 0 || height <= 0 || bitmap.IsEmpty()) return;
+        if (bitmap.IsEmpty()) return;
         const TFitRequest fit = FitRequestFor(width, height, result.maxWidth, result.maxHeight);
         proc.Resample(fit.newWidth, fit.newHeight, rfLanczos3);
     }
