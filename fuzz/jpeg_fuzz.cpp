@@ -8,6 +8,7 @@
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpegmetadata.h"
+#include "fuzz/checked_row_stream.h"
 #include "image/vazadirer.h"
 
 namespace {
@@ -33,7 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadJpeg(stream, bitmap, params, progress, header);
     if (aborting || int64_t{params.StoredWidth} * params.StoredHeight > kMaxFuzzPixels) return 0;
     stream.SetPosition(0);
-    ReadJpeg(stream, bitmap, params, progress, TJpegReadOptions());
+    // The read may also stream its rows (the reader declines when it turns the picture), with
+    // CMYK either converted or left as inks.
+    TCheckedRowStream rows((size & 4) != 0);
+    TJpegReadOptions full;
+    if ((size & 2) != 0) full.rowStream = &rows;
+    ReadJpeg(stream, bitmap, params, progress, full);
     if (aborting || bitmap.IsEmpty()) return 0;
     TMemoryStream copy;
     try {

@@ -5,6 +5,7 @@
 
 #include "formats/ioparams.h"
 #include "formats/png/png.h"
+#include "fuzz/checked_row_stream.h"
 #include "image/vazadirer.h"
 
 namespace {
@@ -31,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadPng(stream, bitmap, params, progress, header);
         if (aborting || int64_t{params.Width} * params.Height > kMaxFuzzPixels) return 0;
         stream.SetPosition(0);
+        // The plain read may also stream its rows.
+        TCheckedRowStream rows(false);
         TIEReadOptions full;
+        if (!native && (size & 1) != 0) full.rowStream = &rows;
         ReadPng(stream, bitmap, params, progress, full);
     }
     return 0;
