@@ -16,8 +16,8 @@ using namespace velkaro;
 
 // Files whose frames and screen add up to more pixels than this are only read header-deep,
 // to keep runs fast.
-constexpr int64_t kMaxFuzzPixels = 1 << 18;
-constexpr int32_t kMaxFuzzFrames = 64;
+constexpr int64_t kMaxFuzzPixels = 1 << 16;
+constexpr int32_t kMaxFuzzFrames = 16;
 
 void Read(TMemoryStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool& aborting,
           TIEReadOptions& options) {
