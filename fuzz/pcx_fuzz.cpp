@@ -12,7 +12,7 @@
 namespace {
 
 // Pictures above this many pixels are only read header-deep, to keep runs fast.
-constexpr int64_t kMaxFuzzPixels = 1 << 18;
+constexpr int64_t kMaxFuzzPixels = 1 << 16;
 
 void Read(velkaro::TStream& stream, velkaro::TIEBitmap& bitmap, velkaro::TIOParamsVals& params,
           velkaro::TProgressRec& progress, bool dcx, bool headerOnly) {

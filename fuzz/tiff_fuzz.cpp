@@ -13,7 +13,7 @@
 namespace {
 
 // Pictures above this many pixels are only read header-deep, to keep runs fast.
-constexpr int64_t kMaxFuzzPixels = 1 << 18;
+constexpr int64_t kMaxFuzzPixels = 1 << 16;
 
 }  // namespace
 
