@@ -5,18 +5,10 @@
 #include <cstdint>
 
 #include "base/errors.h"
-#include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpegmetadata.h"
 #include "fuzz/checked_row_stream.h"
-#include "image/vazadirer.h"
-
-namespace {
-
-// Pictures above this many pixels are only read header-deep, to keep runs fast.
-constexpr int64_t kMaxFuzzPixels = 1 << 16;
-
-}  // namespace
+#include "fuzz/read_twice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velkaro;
@@ -25,23 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIEBitmap bitmap;
     TIOParamsVals params;
     params.SetApplyOrientation((size & 1) != 0);
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    stream.SetPosition(0);
-    TJpegReadOptions header;
-    header.headerOnly = true;
-    ReadJpeg(stream, bitmap, params, progress, header);
-    if (aborting || int64_t{params.StoredWidth} * params.StoredHeight > kMaxFuzzPixels) return 0;
-    stream.SetPosition(0);
     // The read may also stream its rows (the reader declines when it turns the picture), with
     // CMYK either converted or left as inks.
     TCheckedRowStream rows((size & 4) != 0);
-    TJpegReadOptions full;
-    if ((size & 2) != 0) full.rowStream = &rows;
-    ReadJpeg(stream, bitmap, params, progress, full);
-    if (aborting || bitmap.IsEmpty()) return 0;
+    TJpegReadOptions options;
+    if ((size & 2) != 0) options.rowStream = &rows;
+    if (!ReadHeaderThenWhole(ReadJpeg, stream, bitmap, params, options) || bitmap.IsEmpty())
+        return 0;
     TMemoryStream copy;
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
     try {
         SaveJpeg(copy, bitmap, params, progress);
     } catch (const EVelkaroError&) {

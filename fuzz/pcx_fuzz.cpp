@@ -4,32 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/ioparams.h"
 #include "formats/pcx/pcx.h"
 #include "formats/toolkit/endian.h"
-#include "image/vazadirer.h"
-
-namespace {
-
-// Pictures above this many pixels are only read header-deep, to keep runs fast.
-constexpr int64_t kMaxFuzzPixels = 1 << 16;
-
-void Read(velkaro::TStream& stream, velkaro::TIEBitmap& bitmap, velkaro::TIOParamsVals& params,
-          velkaro::TProgressRec& progress, bool dcx, bool headerOnly) {
-    using namespace velkaro;
-    stream.SetPosition(0);
-    if (dcx) {
-        TIEReadOptions options;
-        options.headerOnly = headerOnly;
-        ReadDcx(stream, bitmap, params, progress, options);
-    } else {
-        TPcxReadOptions options;
-        options.headerOnly = headerOnly;
-        ReadPcx(stream, bitmap, params, progress, options);
-    }
-}
-
-}  // namespace
+#include "fuzz/read_twice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velkaro;
@@ -39,11 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIEBitmap bitmap;
     TIOParamsVals params;
     params.DcxImageIndex = static_cast<int32_t>(size % 5) - 1;  // -1 to 3
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    Read(stream, bitmap, params, progress, dcx, true);
-    if (aborting || int64_t{params.Width} * params.Height > kMaxFuzzPixels) return 0;
-    Read(stream, bitmap, params, progress, dcx, false);
+    const auto read = [dcx](TStream& file, TIEBitmap& picture, TIOParamsVals& record,
+                            TProgressRec& progress, TPcxReadOptions& options) {
+        if (dcx) {
+            ReadDcx(file, picture, record, progress, options);
+        } else {
+            ReadPcx(file, picture, record, progress, options);
+        }
+    };
+    TPcxReadOptions options;
+    ReadHeaderThenWhole(read, stream, bitmap, params, options);
     return 0;
 }

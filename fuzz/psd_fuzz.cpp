@@ -3,17 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/ioparams.h"
 #include "formats/psd/psd.h"
-#include "formats/toolkit/iemask.h"
-#include "image/vazadirer.h"
-
-namespace {
-
-// Pictures above this many pixels are only read header-deep, to keep runs fast.
-constexpr int64_t kMaxFuzzPixels = 1 << 18;
-
-}  // namespace
+#include "fuzz/read_twice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velkaro;
@@ -26,19 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIEBitmap bitmap;
     TIOParamsVals params;
     params.SetThumbnailOnly((choice & 1) != 0);
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    stream.SetPosition(0);
-    TPsdReadOptions read;
-    read.headerOnly = true;
-    ReadPsd(stream, bitmap, params, progress, read);
-    if (aborting || int64_t{params.Width} * params.Height > kMaxFuzzPixels) return 0;
-    stream.SetPosition(0);
-    read.headerOnly = false;
-    read.ignoreAlpha = (choice & 2) != 0;
-    read.nativePixelFormat = (choice & 4) != 0;
-    ReadPsd(stream, bitmap, params, progress, read);
-    if (read.alphaMask) read.alphaMask->CopyToAlphaChannel(bitmap);
+    TPsdReadOptions options;
+    options.ignoreAlpha = (choice & 2) != 0;
+    options.nativePixelFormat = (choice & 4) != 0;
+    ReadHeaderThenWhole(ReadPsd, stream, bitmap, params, options);
     return 0;
 }

@@ -1,0 +1,39 @@
+// The common road of the reader fuzz targets: a header-deep read first, as the library's
+// loaders do, then, for a picture small enough to keep runs fast, the whole read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/ioparams.h"
+#include "formats/streams.h"
+#include "formats/toolkit/iemask.h"
+#include "image/vazadirer.h"
+
+namespace velkaro {
+
+// Pictures above this many pixels are only read header-deep.
+inline constexpr int64_t kMaxFuzzPixels = 1 << 16;
+
+// Reads `stream` with `read(stream, bitmap, params, progress, options)` header-deep, then, when
+// that did not abort and declares at most `maxPixels` pixels, whole with the same options; an
+// alpha mask the reader hands out goes into the buffer. Result: whether the whole read ran and
+// ended without Aborting.
+template <class Reader, class Options>
+bool ReadHeaderThenWhole(Reader read, TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
+                         Options& options, int64_t maxPixels = kMaxFuzzPixels) {
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    options.headerOnly = true;
+    stream.SetPosition(0);
+    read(stream, bitmap, params, progress, options);
+    if (aborting || int64_t{params.Width} * params.Height > maxPixels) return false;
+    options.headerOnly = false;
+    stream.SetPosition(0);
+    read(stream, bitmap, params, progress, options);
+    if (options.alphaMask) options.alphaMask->CopyToAlphaChannel(bitmap);
+    return !aborting;
+}
+
+}  // namespace velkaro
