@@ -111,7 +111,8 @@ bool AdmitPage(TProgressRec& progress, const TTiffVars& vars, int64_t width, int
         default:
             break;
     }
-    const int64_t rowBytes = TiffRowLength(vars, width);
+    // Tiles are decoded whole, so their rows may reach past the picture's edge.
+    const int64_t rowBytes = TiffRowLength(vars, std::max(width, vars.tileWidth));
     return rowBytes <= INT32_MAX &&
            AdmitFileData(progress, width * height, rowBytes * height, available, ratio);
 }
@@ -221,6 +222,9 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     // Pages this reader has no decoder for fail rather than load blank.
     const bool oldJpeg = IsOldJpegPage(vars);
     if (oldJpeg ? vars.jpegProc >= 2 : !KnownCompression(vars.compression)) return Fail(progress);
+    // The fax schemes code bilevel rows only.
+    if (vars.IsCcitt() && (vars.samplesPerPixel != 1 || vars.bitsPerSample != 1))
+        return Fail(progress);
     std::unique_ptr<TIEMask> mask;
     if (!options.ignoreAlpha && WantsMask(vars)) {
         mask = std::make_unique<TIEMask>();

@@ -46,9 +46,12 @@ bool ReversesBits(const TTiffVars& vars) {
 }  // namespace
 
 int64_t TiffRowLength(const TTiffVars& vars, int64_t width) {
-    if (width <= 0 || vars.bitsPerSample <= 0) return 0;
+    const int64_t bitsPerPixel = SamplesInRow(vars) * std::max(vars.bitsPerSample, 0);
+    if (width <= 0 || bitsPerPixel == 0) return 0;
     if (IsSubsampledYCbCr(vars)) return 4 * ((width + 1) / 2);
-    return (SamplesInRow(vars) * width * vars.bitsPerSample + 7) / 8;
+    // A hostile page may declare rows longer than any memory: they saturate, not overflow.
+    if (width > kLongestTiffRow / bitsPerPixel * 8) return kLongestTiffRow;
+    return (bitsPerPixel * width + 7) / 8;
 }
 
 int64_t TiffDecodedRowLength(const TTiffVars& vars, int64_t width) {

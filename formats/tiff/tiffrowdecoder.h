@@ -12,6 +12,9 @@
 
 namespace velkaro {
 
+// Longer rows than this are reported at this length.
+inline constexpr int64_t kLongestTiffRow = int64_t{1} << 48;
+
 // Bytes of one stored row of `width` pixels (rounded up to whole bytes).
 int64_t TiffRowLength(const TTiffVars& vars, int64_t width);
 

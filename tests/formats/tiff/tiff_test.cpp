@@ -207,6 +207,8 @@ TEST(TiffStructure, BadFilesFailWithAborting) {
     planarTiles.Short(284, {2}).Short(322, {16}).Short(323, {16});
     TTiffPage giantTile = TTiffPage::Picture(1, 1, 1, 8, 1, 1, {1});
     giantTile.Long(322, {0x7FFFFFF0}).Long(323, {1});
+    // Group 4 codes bilevel rows only; the converter would read 24 bits a pixel.
+    const TTiffPage colourFax = TTiffPage::Picture(8, 1, 3, 8, 4, 2, {0x00});
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -222,12 +224,24 @@ TEST(TiffStructure, BadFilesFailWithAborting) {
         {"unknown compression", OnePage(unknownScheme)},
         {"tiles of separate planes", OnePage(planarTiles)},
         {"tile far wider than the picture", OnePage(giantTile)},
+        {"fax page of three 8-bit samples", OnePage(colourFax)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TTiffRead read(c.bytes);
         EXPECT_TRUE(read.aborting);
     }
+}
+
+TEST(TiffStructure, TileRowsCountAgainstTheFileData) {
+    // A one-pixel picture in a tile 65,537 pixels wide of 2,000 samples: every tile row holds
+    // 131 MB, which a few bytes of LZW cannot carry.
+    TTiffPage page = TTiffPage::Picture(1, 1, 2000, 8, 5, 1, {0x80, 0x00, 0x40});
+    page.Long(322, {65537}).Long(323, {1});
+    page.tiles = true;
+    TTiffRead read(OnePage(page));
+    EXPECT_TRUE(read.aborting);
+    EXPECT_EQ(read.refusal.kind, TSizeRefusalKind::BeyondFileData);
 }
 
 TEST(TiffStructure, LzwWithoutADecoderFails) {

@@ -177,6 +177,7 @@ struct TTiffRead {
     TIOParamsVals params;
     TTiffReadOptions options;
     bool aborting = false;
+    TSizeRefusal refusal;
 
     explicit TTiffRead(const std::vector<uint8_t>& bytes, bool native = false,
                        bool headerOnly = false) {
@@ -189,6 +190,7 @@ struct TTiffRead {
         TMemoryStream stream = StreamOf(bytes);
         TProgressRec progress;
         progress.Aborting = &aborting;
+        progress.Refusal = &refusal;
         ReadTiff(stream, bitmap, params, progress, options);
     }
 };
