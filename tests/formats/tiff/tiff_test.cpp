@@ -209,6 +209,9 @@ TEST(TiffStructure, BadFilesFailWithAborting) {
     giantTile.Long(322, {0x7FFFFFF0}).Long(323, {1});
     // Group 4 codes bilevel rows only; the converter would read 24 bits a pixel.
     const TTiffPage colourFax = TTiffPage::Picture(8, 1, 3, 8, 4, 2, {0x00});
+    // 131,072 pixels of 65,535 samples of 2^31 - 1 bits: a row length past 64 bits.
+    TTiffPage endlessRow = TTiffPage::Picture(131072, 1, 65535, 8, 1, 1, {1});
+    endlessRow.Long(258, std::vector<uint32_t>(65535, 0x7FFFFFFF));
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -225,6 +228,7 @@ TEST(TiffStructure, BadFilesFailWithAborting) {
         {"tiles of separate planes", OnePage(planarTiles)},
         {"tile far wider than the picture", OnePage(giantTile)},
         {"fax page of three 8-bit samples", OnePage(colourFax)},
+        {"row longer than 64 bits can count", OnePage(endlessRow)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
