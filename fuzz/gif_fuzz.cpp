@@ -8,15 +8,15 @@
 #include "formats/gif/gif.h"
 #include "formats/ioparams.h"
 #include "formats/toolkit/iemask.h"
+#include "fuzz/read_twice.h"
 #include "image/vazadirer.h"
 
 namespace {
 
 using namespace velkaro;
 
-// Files whose frames and screen add up to more pixels than this are only read header-deep,
-// to keep runs fast.
-constexpr int64_t kMaxFuzzPixels = 1 << 16;
+// Files whose frames and screen add up to more than kMaxFuzzPixels, or that ask for a frame
+// after this many, are only read header-deep.
 constexpr int32_t kMaxFuzzFrames = 16;
 
 void Read(TMemoryStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool& aborting,

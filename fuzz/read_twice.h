@@ -2,7 +2,6 @@
 // loaders do, then, for a picture small enough to keep runs fast, the whole read.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "formats/ioparams.h"
@@ -16,19 +15,19 @@ namespace velkaro {
 inline constexpr int64_t kMaxFuzzPixels = 1 << 16;
 
 // Reads `stream` with `read(stream, bitmap, params, progress, options)` header-deep, then, when
-// that did not abort and declares at most `maxPixels` pixels, whole with the same options; an
+// that did not abort and declares at most kMaxFuzzPixels pixels, whole with the same options; an
 // alpha mask the reader hands out goes into the buffer. Result: whether the whole read ran and
 // ended without Aborting.
 template <class Reader, class Options>
 bool ReadHeaderThenWhole(Reader read, TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
-                         Options& options, int64_t maxPixels = kMaxFuzzPixels) {
+                         Options& options) {
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
     options.headerOnly = true;
     stream.SetPosition(0);
     read(stream, bitmap, params, progress, options);
-    if (aborting || int64_t{params.Width} * params.Height > maxPixels) return false;
+    if (aborting || int64_t{params.Width} * params.Height > kMaxFuzzPixels) return false;
     options.headerOnly = false;
     stream.SetPosition(0);
     read(stream, bitmap, params, progress, options);

@@ -8,14 +8,8 @@
 #include "formats/ioparams.h"
 #include "formats/tiff/tiff.h"
 #include "formats/toolkit/iemask.h"
+#include "fuzz/read_twice.h"
 #include "image/vazadirer.h"
-
-namespace {
-
-// Pictures above this many pixels are only read header-deep, to keep runs fast.
-constexpr int64_t kMaxFuzzPixels = 1 << 16;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velkaro;

@@ -93,8 +93,7 @@ TTiffRowDecoder::TTiffRowDecoder(const TTiffVars& vars, std::span<const uint8_t>
         ReverseBitsOf(reversed_);
         data_ = reversed_;
     }
-    // Room for whatever the converter reads from a row, even when a scheme fills less of it
-    // (a fax scheme on a page that claims more than one bit per pixel).
+    // Room for whatever the converter reads from a row, even when a scheme fills less of it.
     const int64_t bytesPerSample = std::max<int64_t>(1, (vars.bitsPerSample + 7) / 8);
     const int64_t size = std::max({rowLength_, TiffDecodedRowLength(vars, width_), (width_ + 7) / 8,
                                    width_ * SamplesInRow(vars) * bytesPerSample}) +
