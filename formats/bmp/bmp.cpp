@@ -8,6 +8,7 @@
 #include "formats/bmp/bmpheader.h"
 #include "formats/bmp/pixelspermetre.h"
 #include "formats/ioparams.h"
+#include "formats/toolkit/samplelayout.h"
 #include "formats/toolkit/sizelimit.h"
 #include "image/vazadirer.h"
 
@@ -37,31 +38,6 @@ int32_t Resolution(const TBmpHeader& header, int32_t pixelsPerMetre, int32_t fal
     return dpi < 2 ? fallback : dpi;
 }
 
-void SetSampleLayout(uint16_t bitCount, TIOParamsVals& params) {
-    switch (bitCount) {
-        case 1:
-            params.BitsPerSample = 1, params.SamplesPerPixel = 1;
-            break;
-        case 4:
-            params.BitsPerSample = 4, params.SamplesPerPixel = 1;
-            break;
-        case 8:
-            params.BitsPerSample = 8, params.SamplesPerPixel = 1;
-            break;
-        case 16:
-            params.BitsPerSample = 5, params.SamplesPerPixel = 3;
-            break;
-        case 24:
-            params.BitsPerSample = 8, params.SamplesPerPixel = 3;
-            break;
-        case 32:
-            params.BitsPerSample = 8, params.SamplesPerPixel = 4;
-            break;
-        default:
-            break;
-    }
-}
-
 void WriteParams(const TBmpHeader& header, TIOParamsVals& params) {
     params.Palette.assign(header.table.begin(), header.table.begin() + header.tableCount);
     if (header.compression == bcNone || header.compression == bcBitFields) params.BmpRle = 0;
@@ -71,7 +47,7 @@ void WriteParams(const TBmpHeader& header, TIOParamsVals& params) {
     params.Height = params.StoredHeight = static_cast<int32_t>(header.height);
     params.SetDpiX(Resolution(header, header.pixelsPerMetreX, DefaultDpiX));
     params.SetDpiY(Resolution(header, header.pixelsPerMetreY, DefaultDpiY));
-    SetSampleLayout(header.bitCount, params);
+    SetPackedPixelLayout(header.bitCount, params);
 }
 
 TIEPixelFormat FormatFor(const TBmpHeader& header, bool native) {

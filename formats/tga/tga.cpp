@@ -14,6 +14,7 @@
 #include "formats/tga/tgapackets.h"
 #include "formats/toolkit/boundedreader.h"
 #include "formats/toolkit/rowsink.h"
+#include "formats/toolkit/samplelayout.h"
 #include "formats/toolkit/sizelimit.h"
 #include "image/vazadirer.h"
 
@@ -26,28 +27,6 @@ namespace {
 int64_t PixelsPerByte(const TTgaHeader& header) {
     const int64_t unitsPerByte = header.RunLength() ? 128 / (1 + header.UnitBytes()) : 1;
     return 2 * std::max<int64_t>(1, unitsPerByte) * header.PixelsPerUnit();
-}
-
-void SetSampleLayout(uint8_t depth, TIOParamsVals& params) {
-    switch (depth) {
-        case 1:
-            params.BitsPerSample = 1, params.SamplesPerPixel = 1;
-            break;
-        case 8:
-            params.BitsPerSample = 8, params.SamplesPerPixel = 1;
-            break;
-        case 16:
-            params.BitsPerSample = 5, params.SamplesPerPixel = 3;
-            break;
-        case 24:
-            params.BitsPerSample = 8, params.SamplesPerPixel = 3;
-            break;
-        case 32:
-            params.BitsPerSample = 8, params.SamplesPerPixel = 4;
-            break;
-        default:
-            break;  // depth 4 leaves them as they were
-    }
 }
 
 // The identification field and the colour map, which lie between header and pixels.
@@ -76,7 +55,8 @@ void WriteSizeFields(const TTgaHeader& header, TIOParamsVals& params) {
     params.Height = params.StoredHeight = header.height;
     params.SetDpiX(DefaultDpiX);
     params.SetDpiY(DefaultDpiY);
-    SetSampleLayout(header.depth, params);
+    // 4-bit pictures are not decoded; their fields stay as they were.
+    if (header.depth != 4) SetPackedPixelLayout(header.depth, params);
 }
 
 // Sizes the caller's mask to the picture, all 255; null when it cannot be had.
