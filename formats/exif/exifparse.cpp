@@ -2,6 +2,7 @@
 // directories) header-only, then its second image as the thumbnail.
 #include <algorithm>
 
+#include "base/errors.h"
 #include "formats/exif/exifblock.h"
 #include "formats/exiftags.h"
 #include "formats/ioparams.h"
@@ -58,7 +59,11 @@ void ReadThumbnail(std::span<const uint8_t> tiff, TIOParamsVals& params) {
     TTiffReadOptions thumbnailMode;
     thumbnailMode.thumbnail = true;
     thumbnailMode.ignoreAlpha = true;
-    ReadTiffBlock(tiff, thumbnail, scratch, quiet, thumbnailMode);
+    try {
+        ReadTiffBlock(tiff, thumbnail, scratch, quiet, thumbnailMode);
+    } catch (const EZDecompressionError&) {
+        failed = true;  // a damaged deflate thumbnail costs the thumbnail, not the picture
+    }
     if (failed) {
         thumbnail.Free();
         return;

@@ -299,6 +299,20 @@ TEST(ExifParse, DamagedBlocksKeepWhatCouldBeRead) {
     EXPECT_TRUE(ParseExifBlock(looped, params));
     EXPECT_EQ(params.ExifMake, "Maker");
     EXPECT_TRUE(params.ExifThumbnail() == nullptr || params.ExifThumbnail()->IsEmpty());
+
+    // A deflate thumbnail whose data are no deflate stream: the fields stay, the thumbnail
+    // goes, and nothing escapes to the reader of the picture that carries the block.
+    TTiffBuilder builder;
+    TTiffPage names;
+    names.Ascii(271, "Maker");
+    builder.pages = {names, TTiffPage::Picture(8, 8, 1, 8, 8, 1, {0xFF, 0xFF, 0xFF, 0xFF})};
+    std::vector<uint8_t> deflated = {'E', 'x', 'i', 'f', 0, 0};
+    const std::vector<uint8_t> tiff = builder.Build();
+    deflated.insert(deflated.end(), tiff.begin(), tiff.end());
+    TIOParamsVals damaged;
+    EXPECT_TRUE(ParseExifBlock(deflated, damaged));
+    EXPECT_EQ(damaged.ExifMake, "Maker");
+    EXPECT_TRUE(damaged.ExifThumbnail() == nullptr || damaged.ExifThumbnail()->IsEmpty());
 }
 
 }  // namespace
