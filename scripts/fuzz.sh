@@ -48,13 +48,16 @@ done
 [ "$seconds" -gt 0 ] || exit 0
 
 corpus=${VELKARO_CORPUS_DIR:-../shared/corpus}
+# The seed writers need Pillow, which scripts/setup.sh installs for Debian's own interpreter.
+python=python3
+if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 status=0
 for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
   if [ "$target" = png ] && [ -d "$corpus/pngsuite/png" ]; then
     cp -n "$corpus"/pngsuite/png/*.png build-fuzz/corpus/png/
   fi
-  if [ -f "fuzz/${target}_seeds.py" ]; then python3 "fuzz/${target}_seeds.py" "build-fuzz/corpus/$target"; fi
+  if [ -f "fuzz/${target}_seeds.py" ]; then "$python" "fuzz/${target}_seeds.py" "build-fuzz/corpus/$target"; fi
   if [ -d "tests/data/$target" ]; then cp -n tests/data/"$target"/* "build-fuzz/corpus/$target/" 2>/dev/null || true; fi
 
   echo "== ${target}_fuzz for ${seconds}s"
