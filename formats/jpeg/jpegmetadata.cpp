@@ -82,11 +82,18 @@ void ReadXmp(TIOParamsVals& params) {
     throw EIEJpegException("Bogus marker length", kBogusMarkerLength);
 }
 
-// Replaces the first entry that passes `test` by a new APP1 block appended at the end.
+// Replaces the first entry that passes `test` by a new APP1 block appended at the end. When
+// a further such entry remains (a file with two EXIF or XMP blocks), the new block goes just
+// before it instead, so that it stays the first and the next save replaces it again rather
+// than the block the file carried second.
 template <typename Test>
 void ReplaceApp1(TIEMarkerList& markers, Test&& test, const std::vector<uint8_t>& block) {
     if (const std::optional<int32_t> old = FirstEntry(markers, test)) markers.DeleteMarker(*old);
-    markers.AddMarker(kMarkerAPP1, block);
+    if (const std::optional<int32_t> next = FirstEntry(markers, test)) {
+        markers.InsertMarker(*next, kMarkerAPP1, block);
+    } else {
+        markers.AddMarker(kMarkerAPP1, block);
+    }
 }
 
 void RebuildIptc(TIOParamsVals& params, TProgressRec& progress) {

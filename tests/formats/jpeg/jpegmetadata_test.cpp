@@ -99,13 +99,14 @@ TEST(JpegMetadataRead, ExifResolutionReplacesTheJfifDensity) {
     }
 }
 
-TEST(JpegMetadataRead, OnlyTheFirstOfEachBlockIsParsed) {
+// Two EXIF blocks (makes "First" and "Second"), two XMP packets ("first", "second") and two
+// APP13 blocks, the first without datasets.
+std::vector<uint8_t> TwoOfEachBlock() {
     TTiffPage first, second;
     first.Ascii(271, "First");
     second.Ascii(271, "Second");
-    const std::string packet = "<x:xmpmeta>first</x:xmpmeta>";
     TIOParamsVals withXmp;
-    withXmp.XmpPacket = packet;
+    withXmp.XmpPacket = "<x:xmpmeta>first</x:xmpmeta>";
     TIOParamsVals otherXmp;
     otherXmp.XmpPacket = "<x:xmpmeta>second</x:xmpmeta>";
     TIEIPTCInfoList iptc;
@@ -117,10 +118,14 @@ TEST(JpegMetadataRead, OnlyTheFirstOfEachBlockIsParsed) {
                     {0xE1, BuildXmpBlock(otherXmp)},
                     {0xED, Bytes(std::string_view("Photoshop 3.0\0", 14))},  // no datasets
                     {0xED, BuildIptcBlock(iptc, true)}};
+    return testing::EncodeJpegFixture(spec);
+}
+
+TEST(JpegMetadataRead, OnlyTheFirstOfEachBlockIsParsed) {
     TDecoded read;
-    Decode(testing::EncodeJpegFixture(spec), read);
+    Decode(TwoOfEachBlock(), read);
     EXPECT_EQ(read.params.ExifMake, "First");
-    EXPECT_EQ(read.params.XmpPacket, packet);
+    EXPECT_EQ(read.params.XmpPacket, "<x:xmpmeta>first</x:xmpmeta>");
     ASSERT_EQ(read.params.IptcInfo.Count(), 1);
     EXPECT_EQ(read.params.IptcInfo.StringItem(0), "Title");
     EXPECT_FALSE(read.params.IptcInfo.Changed());
@@ -212,6 +217,30 @@ TEST(JpegMetadataWrite, CopyCarriesRebuiltAndKeptBlocks) {
 
     // A second save of the same document writes the same bytes.
     EXPECT_EQ(Save(source), copy);
+}
+
+// The rebuilt EXIF and XMP blocks replace the first of each; the second ones are kept as
+// read, however often the document is saved.
+TEST(JpegMetadataWrite, SecondBlocksSurviveRepeatedSaves) {
+    const std::vector<uint8_t> file = TwoOfEachBlock();
+    TDecoded source;
+    Decode(file, source);
+    TDecoded original;
+    Decode(file, original, true);
+    const std::vector<uint8_t> copy = Save(source);
+    EXPECT_EQ(Save(source), copy);
+    EXPECT_EQ(Save(source), copy);
+
+    TDecoded written;
+    Decode(copy, written, true);
+    EXPECT_EQ(written.params.ExifMake, "First");
+    EXPECT_EQ(written.params.XmpPacket, "<x:xmpmeta>first</x:xmpmeta>");
+    const TIEMarkerList& markers = written.params.JpegMarkerList;
+    int32_t app1Count = 0;
+    for (int32_t i = 0; i < markers.Count(); ++i) app1Count += markers.MarkerCode(i) == 0xE1;
+    ASSERT_EQ(app1Count, 4);
+    EXPECT_EQ(MarkerData(markers, 0xE1, 1), MarkerData(original.params.JpegMarkerList, 0xE1, 1));
+    EXPECT_EQ(MarkerData(markers, 0xE1, 3), MarkerData(original.params.JpegMarkerList, 0xE1, 3));
 }
 
 TEST(JpegMetadataWrite, ChangedDatasetsRebuildTheApp13) {
