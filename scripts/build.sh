@@ -13,6 +13,8 @@ case "$flavour" in
   *) echo "usage: scripts/build.sh [release|asan|tsan]" >&2; exit 2 ;;
 esac
 
+# Rebuilds of a flavour (and of other checkouts on this machine) reuse earlier compiles.
+if command -v ccache >/dev/null; then flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B "build-$flavour" -G Ninja "${flags[@]}" >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done

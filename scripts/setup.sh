@@ -10,7 +10,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   # codecs and colour management
   libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgs-common
   # tester window
