@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "formats/tagshandler.h"
 
@@ -15,8 +17,15 @@ namespace velkaro {
 // digital zoom ratio). A block parser replaces the -1 values by 0 when the tag is absent.
 // Orientation and the two resolutions are not here: setting them has side effects, so the
 // record keeps them behind setters (SetOrientation, SetExifXResolution, SetExifYResolution).
+// The directories of an EXIF block, as the tag tables group them.
+enum class TExifDirectory : uint8_t { Ifd0, Exif, Gps };
+
 struct TIEExifFields {
     bool HasExif = false;  // an EXIF block was read, or one is wanted on save
+    // Tags of the tables that the block read did not hold. The builder leaves them out rather
+    // than write values the camera never recorded (an f-number of 0, a position of 0°, 0°);
+    // fields set by a program, with no block read, are all written.
+    std::set<std::pair<TExifDirectory, uint16_t>> ExifAbsentTags;
 
     // IFD0
     std::string ExifImageDescription;

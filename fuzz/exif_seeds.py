@@ -89,6 +89,24 @@ def block(order, gps, maker_note):
     return b"Exif\0\0" + body
 
 
+CAMERA_PHOTOS = pathlib.Path(__file__).resolve().parent.parent / "tests" / "data" / "camera"
+
+
+def camera_blocks():
+    """The EXIF blocks of the camera photos in tests/data/camera, as their APP1 segments hold
+    them: real layouts (maker notes, old-style thumbnails without size tags, both orders)."""
+    for photo in sorted(CAMERA_PHOTOS.glob("*.jpg")):
+        data = photo.read_bytes()
+        at = 2
+        while at + 4 <= len(data) and data[at] == 0xFF and data[at + 1] not in (0xD9, 0xDA):
+            length = struct.unpack(">H", data[at + 2:at + 4])[0]
+            payload = data[at + 4:at + 2 + length]
+            if data[at + 1] == 0xE1 and payload.startswith(b"Exif\0\0"):
+                yield f"camera-{photo.stem}", payload
+                break
+            at += 2 + length
+
+
 def blocks():
     """Every seed block by name."""
     for order in ("<", ">"):
@@ -101,5 +119,5 @@ def blocks():
 if __name__ == "__main__":
     target = pathlib.Path(sys.argv[1])
     target.mkdir(parents=True, exist_ok=True)
-    for name, data in blocks():
+    for name, data in list(blocks()) + list(camera_blocks()):
         (target / name).write_bytes(data)

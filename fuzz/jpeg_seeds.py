@@ -43,3 +43,6 @@ if __name__ == "__main__":
         (target / f"{name}-metadata").write_bytes(jpeg[:2] + metadata + jpeg[2:])
     plain = picture("RGB")
     (target / "exif-le").write_bytes(plain[:2] + segment(0xE1, exif["exif-le"]) + plain[2:])
+    # Whole photos as cameras wrote them.
+    for photo in sorted(exif_seeds.CAMERA_PHOTOS.glob("*.jpg")):
+        (target / f"camera-{photo.stem}").write_bytes(photo.read_bytes())

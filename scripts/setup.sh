@@ -24,6 +24,8 @@ packages=(
   netpbm python3-pil libgif-dev
   # test-only: libtiff as the TIFF reader's yardstick, its tools make the TIFF fixtures
   libtiff-dev libtiff-tools
+  # test-only: exiftool reads the camera photos' metadata and their copies' independently
+  libimage-exiftool-perl
 )
 
 for option in "$@"; do

@@ -20,7 +20,8 @@ enum : uint16_t { kUndefined = 7, kLong = 4 };
 // Maker-note values of this size or more are not carried over.
 constexpr size_t kLongestMakerNoteValue = 1024;
 
-bool ShouldWrite(const TExifTag& item, const TIEExifFields& fields) {
+bool ShouldWrite(const TExifTag& item, TExifDirectory directory, const TIEExifFields& fields) {
+    if (fields.ExifAbsentTags.contains({directory, item.tag})) return false;
     return std::visit(
         [&](auto member) {
             if constexpr (std::is_same_v<decltype(member), std::monostate>) {
@@ -63,7 +64,9 @@ void WriteField(TIfdBuilder& ifd, const TExifTag& item, const TIEExifFields& fie
                 } else if constexpr (std::is_same_v<T, std::array<int32_t, 2>>) {
                     const uint16_t pair[2] = {static_cast<uint16_t>(value[0]),
                                               static_cast<uint16_t>(value[1])};
-                    ifd.Shorts(item.tag, pair);
+                    // A second value of 0 is one the source never had (cameras write one
+                    // ISO speed); writing it would make readers show "64 0".
+                    ifd.Shorts(item.tag, std::span(pair, value[1] == 0 ? 1 : 2));
                 } else {
                     ifd.Rationals(item.tag, value);
                 }
@@ -161,19 +164,21 @@ void WriteOwnConversion(TIfdBuilder& ifd, TByteWriter& tiff, uint16_t tag,
             ifd.Bytes(tag, DottedBytes(params.ExifGPSVersionID));
             break;
         case kExifTagGpsAltitudeRef:
-            ifd.Byte(tag, NumberOrZero(params.ExifGPSAltitudeRef));
+            // Empty when the source had none: a 0 would claim "above sea level".
+            if (!params.ExifGPSAltitudeRef.empty())
+                ifd.Byte(tag, NumberOrZero(params.ExifGPSAltitudeRef));
             break;
         default:
             break;
     }
 }
 
-void WriteTags(TIfdBuilder& ifd, TByteWriter& tiff, std::span<const TExifTag> table,
-               const TIOParamsVals& params) {
+void WriteTags(TIfdBuilder& ifd, TByteWriter& tiff, TExifDirectory directory,
+               std::span<const TExifTag> table, const TIOParamsVals& params) {
     for (const TExifTag& item : table) {
         if (std::holds_alternative<std::monostate>(item.field)) {
             WriteOwnConversion(ifd, tiff, item.tag, params);
-        } else if (ShouldWrite(item, params)) {
+        } else if (ShouldWrite(item, directory, params)) {
             WriteField(ifd, item, params);
         }
     }
@@ -181,10 +186,10 @@ void WriteTags(TIfdBuilder& ifd, TByteWriter& tiff, std::span<const TExifTag> ta
 
 // A sub-directory (EXIF or GPS): its values, then the directory, then four bytes holding its
 // own offset. Result: the directory's offset.
-uint32_t PlaceSubDirectory(TByteWriter& tiff, std::span<const TExifTag> table,
-                           const TIOParamsVals& params) {
+uint32_t PlaceSubDirectory(TByteWriter& tiff, TExifDirectory directory,
+                           std::span<const TExifTag> table, const TIOParamsVals& params) {
     TIfdBuilder ifd(tiff);
-    WriteTags(ifd, tiff, table, params);
+    WriteTags(ifd, tiff, directory, table, params);
     const uint32_t offset = ifd.Place().offset;
     tiff.LE32(offset);
     return offset;
@@ -258,10 +263,12 @@ std::vector<uint8_t> Build(const TIOParamsVals& params, bool withThumbnail) {
     tiff.LE32(0);  // IFD0's offset, known at the end
 
     TIfdBuilder ifd0(tiff);
-    WriteTags(ifd0, tiff, ExifIfd0Tags(), params);
-    ifd0.Field(kExifTagExifIfd, kLong, 1, PlaceSubDirectory(tiff, ExifSubIfdTags(), params));
+    WriteTags(ifd0, tiff, TExifDirectory::Ifd0, ExifIfd0Tags(), params);
+    ifd0.Field(kExifTagExifIfd, kLong, 1,
+               PlaceSubDirectory(tiff, TExifDirectory::Exif, ExifSubIfdTags(), params));
     if (!params.ExifGPSVersionID.empty()) {
-        ifd0.Field(kExifTagGpsIfd, kLong, 1, PlaceSubDirectory(tiff, ExifGpsTags(), params));
+        ifd0.Field(kExifTagGpsIfd, kLong, 1,
+                   PlaceSubDirectory(tiff, TExifDirectory::Gps, ExifGpsTags(), params));
     }
     const TIfdBuilder::TPlaced placed = ifd0.Place();
     tiff.PatchLE32(4, placed.offset);

@@ -52,8 +52,14 @@ void ReadField(const TTiffDirectory& d, const TExifTag& item, TIEExifFields& fie
         item.field);
 }
 
-void ReadFields(const TTiffDirectory& d, std::span<const TExifTag> table, TIEExifFields& fields) {
-    for (const TExifTag& item : table) ReadField(d, item, fields);
+// `d` is null when the block has no such directory.
+void ReadFields(const TTiffDirectory* d, TExifDirectory directory, std::span<const TExifTag> table,
+                TIEExifFields& fields) {
+    for (const TExifTag& item : table) {
+        if (std::holds_alternative<std::monostate>(item.field)) continue;
+        if (d) ReadField(*d, item, fields);
+        if (!d || !d->Has(item.tag)) fields.ExifAbsentTags.emplace(directory, item.tag);
+    }
 }
 
 // A maker note is kept only when it is a bare directory; its entries are stored little-endian.
@@ -93,10 +99,12 @@ void ReadMakerNote(const TTiffDirectory& exif, TIETagsHandler& notes) {
 
 void ReadTiffExifFields(const TTiffDirectory& ifd0, const TTiffDirectory* exif,
                         const TTiffDirectory* gps, TIOParamsVals& params) {
-    ReadFields(ifd0, ExifIfd0Tags(), params);
+    params.ExifAbsentTags.clear();
+    ReadFields(&ifd0, TExifDirectory::Ifd0, ExifIfd0Tags(), params);
     params.ExifRating = static_cast<int32_t>(ifd0.Integer(kExifTagRating, -1));
+    ReadFields(exif, TExifDirectory::Exif, ExifSubIfdTags(), params);
+    ReadFields(gps, TExifDirectory::Gps, ExifGpsTags(), params);
     if (exif) {
-        ReadFields(*exif, ExifSubIfdTags(), params);
         std::vector<uint8_t> raw = exif->Block(kExifTagUserComment);
         // Written as ASCII (not the usual UNDEFINED), the text ends at its trailing zero
         // bytes: the terminator, or padding of a comment stored within its entry.
@@ -114,7 +122,6 @@ void ReadTiffExifFields(const TTiffDirectory& ifd0, const TTiffDirectory* exif,
         params.HasExif = true;
     }
     if (gps) {
-        ReadFields(*gps, ExifGpsTags(), params);
         const std::vector<uint8_t> version = gps->Block(kExifTagGpsVersion);
         std::string dotted;
         for (size_t i = 0; i < version.size() && i < 4; ++i) {

@@ -1,6 +1,7 @@
 // The two JPEG roads of TIFF pages: JPEG strips and tiles (with shared tables), and old-style
 // JPEG pages whose picture is one JPEG stream, whole or cut into strips.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "formats/ioparams.h"
@@ -11,37 +12,43 @@
 namespace velkaro {
 namespace {
 
-struct TPieceSize {
-    int64_t width;
-    int64_t height;
-};
-
 // Decodes one JPEG stream held in memory with a record of its own, so that the page's fields
 // (size, resolution, scale settings) stay as the TIFF reader set them. An ICC profile the
 // stream carries becomes the page's when it has none. A stream that declares a picture larger
 // than `largest` (a piece cannot be bigger than its page) is not decoded.
-int32_t DecodeJpeg(const std::vector<uint8_t>& bytes, TIEBitmap& target, const TTiffVars& vars,
-                   TProgressRec& progress, const TJpegReadOptions& options, TPieceSize largest) {
-    TMemoryStream stream;
-    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream.SetPosition(0);
-    TIOParamsVals jpegParams;
+// Reads the header of the JPEG stream in `stream` (from its start) into `jpegParams`; false
+// when it is broken.
+bool ReadJpegHeader(TStream& stream, TIOParamsVals& jpegParams, std::span<const uint8_t> tables) {
     TJpegReadOptions header;
     header.headerOnly = true;
     header.readIccChunks = false;
     header.readMetadata = false;
-    header.tables = options.tables;
+    header.tables = tables;
     TIEBitmap none;
     bool broken = false;
     TProgressRec quiet;
     quiet.Aborting = &broken;
+    stream.SetPosition(0);
     ReadJpeg(stream, none, jpegParams, quiet, header);
-    if (broken || jpegParams.StoredWidth > largest.width ||
-        jpegParams.StoredHeight > largest.height) {
+    stream.SetPosition(0);
+    return !broken;
+}
+
+TMemoryStream StreamOf(const std::vector<uint8_t>& bytes) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return stream;
+}
+
+int32_t DecodeJpeg(const std::vector<uint8_t>& bytes, TIEBitmap& target, const TTiffVars& vars,
+                   TProgressRec& progress, const TJpegReadOptions& options, TTiffPageSize largest) {
+    TMemoryStream stream = StreamOf(bytes);
+    TIOParamsVals jpegParams;
+    if (!ReadJpegHeader(stream, jpegParams, options.tables) ||
+        jpegParams.StoredWidth > largest.width || jpegParams.StoredHeight > largest.height) {
         progress.SetAborting();
         return 0;
     }
-    stream.SetPosition(0);
     TIOParamsVals& page = *vars.params;
     jpegParams.JpegDctMethod = page.JpegDctMethod;
     if (page.HasSourceColorProfile()) jpegParams.SourceColorProfile() = page.SourceColorProfile();
@@ -94,7 +101,30 @@ size_t JpegStreamLength(const std::vector<uint8_t>& bytes) {
     return 0;
 }
 
+// The page's one JPEG stream, from its start-of-image marker up to and including its
+// end-of-image marker; empty when there is none.
+std::vector<uint8_t> WholeOldJpegStream(const TTiffSource& source, const TTiffVars& vars) {
+    const int64_t start = vars.jpegInterchangeFormat != 0 ? vars.jpegInterchangeFormat
+                          : vars.stripOffsets.empty()     ? 0
+                                                          : vars.stripOffsets[0];
+    std::vector<uint8_t> bytes = ReadTiffPiece(source, start, 0);
+    const size_t length =
+        bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 ? JpegStreamLength(bytes) : 0;
+    bytes.resize(length);
+    return bytes;
+}
+
 }  // namespace
+
+std::optional<TTiffPageSize> OldJpegStreamSize(const TTiffSource& source, const TTiffVars& vars) {
+    if (!vars.stripByteCounts.empty()) return std::nullopt;
+    const std::vector<uint8_t> bytes = WholeOldJpegStream(source, vars);
+    if (bytes.empty()) return std::nullopt;
+    TMemoryStream stream = StreamOf(bytes);
+    TIOParamsVals jpegParams;
+    if (!ReadJpegHeader(stream, jpegParams, {})) return std::nullopt;
+    return TTiffPageSize{jpegParams.StoredWidth, jpegParams.StoredHeight};
+}
 
 void ReadTiffJpegPieces(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
                         TProgressRec& progress) {
@@ -139,17 +169,11 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
     options.plainInks = true;
     if (vars.stripByteCounts.empty()) {
         // One JPEG stream for the whole page, decoded straight into the buffer.
-        const int64_t start = vars.jpegInterchangeFormat != 0 ? vars.jpegInterchangeFormat
-                              : vars.stripOffsets.empty()     ? 0
-                                                              : vars.stripOffsets[0];
-        std::vector<uint8_t> bytes = ReadTiffPiece(source, start, 0);
-        const size_t length =
-            bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 ? JpegStreamLength(bytes) : 0;
-        if (length == 0) {
+        const std::vector<uint8_t> bytes = WholeOldJpegStream(source, vars);
+        if (bytes.empty()) {
             progress.SetAborting();
             return;
         }
-        bytes.resize(length);
         DecodeJpeg(bytes, bitmap, vars, progress, options, {vars.imageWidth, vars.imageLength});
         return;
     }

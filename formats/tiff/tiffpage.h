@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/progress.h"
@@ -16,6 +17,11 @@ class TIEBitmap;
 struct TTiffSource {
     TStream& stream;
     int64_t base;
+};
+
+struct TTiffPageSize {
+    int64_t width;
+    int64_t height;
 };
 
 // `size` bytes at base + offset (0: up to the end of the stream), cut to what the stream holds.
@@ -37,5 +43,8 @@ void ReadTiffJpegPieces(const TTiffSource& source, const TTiffVars& vars, TIEBit
 // An old-style JPEG page: the buffer is allocated here.
 void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
                      TProgressRec& progress);
+// The size the header of an old-style JPEG page's one stream declares; none for a page cut
+// into strips or a stream that cannot be found or read.
+std::optional<TTiffPageSize> OldJpegStreamSize(const TTiffSource& source, const TTiffVars& vars);
 
 }  // namespace velkaro

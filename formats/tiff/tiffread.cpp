@@ -222,6 +222,14 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     // Pages this reader has no decoder for fail rather than load blank.
     const bool oldJpeg = IsOldJpegPage(vars);
     if (oldJpeg ? vars.jpegProc >= 2 : !KnownCompression(vars.compression)) return Fail(progress);
+    if (options.thumbnail && oldJpeg && (width <= 0 || height <= 0)) {
+        // Cameras store their thumbnail as a bare JPEG stream without size tags: the stream's
+        // own header gives the size, and the checks below apply to it.
+        const std::optional<TTiffPageSize> size = OldJpegStreamSize({stream, base}, vars);
+        if (!size) return Fail(progress);
+        width = vars.imageWidth = size->width;
+        height = vars.imageLength = size->height;
+    }
     // The fax schemes code bilevel rows only.
     if (vars.IsCcitt() && (vars.samplesPerPixel != 1 || vars.bitsPerSample != 1))
         return Fail(progress);

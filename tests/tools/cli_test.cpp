@@ -266,6 +266,14 @@ TEST_F(CliTest, InfoJsonDescribesAJpeg) {
     EXPECT_NE(missing.err.find("not an existing file"), std::string::npos) << missing.err;
 }
 
+// A camera photo whose thumbnail is a bare JPEG stream without size tags.
+TEST_F(CliTest, InfoJsonShowsTheSizeOfACameraThumbnail) {
+    const RunResult run =
+        Velkaro("info --json " + std::string(VELKARO_TEST_DATA) + "/camera/DSCN0012.jpg");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"thumbnail\":[160,120]"), std::string::npos) << run.out;
+}
+
 // PCX and Targa files show their own fields.
 TEST_F(CliTest, InfoJsonShowsPcxAndTargaFields) {
     const std::string data = VELKARO_TEST_DATA;

@@ -38,7 +38,8 @@ struct TCameraLayout {
     const char* name;
     bool bigEndian;
     bool gps;
-    bool bareMakerNote;  // a bare directory; otherwise a maker note led by a text header
+    bool bareMakerNote;             // a bare directory; otherwise a maker note led by a text header
+    bool thumbnailSizeTags = true;  // cameras mostly leave them out of IFD1
 };
 
 // A camera-like block: IFD0 with the EXIF (and GPS) directory, a maker note, and an
@@ -90,7 +91,8 @@ std::vector<uint8_t> CameraBlock(const TCameraLayout& layout) {
     gps.tags[4] = {5, {2, 1, 17, 1, 4020, 100}, {}};
     const std::vector<uint8_t> jpeg = EncodeJpeg(32, 24);
     TTiffPage thumbnail;
-    thumbnail.Long(256, {32}).Long(257, {24}).Short(259, {6}).Short(262, {6});
+    if (layout.thumbnailSizeTags) thumbnail.Long(256, {32}).Long(257, {24});
+    thumbnail.Short(259, {6}).Short(262, {6});
     thumbnail.strips.push_back(jpeg);
     thumbnail.byteCounts = false;
     thumbnail.Long(513, {0}).Long(514, {static_cast<uint32_t>(jpeg.size())});  // offset below
@@ -200,13 +202,14 @@ TEST_P(CameraLayouts, FieldsSurviveParseBuildAndParse) {
     EXPECT_EQ(again.ExifThumbnail()->Height(), 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exif, CameraLayouts,
-                         ::testing::Values(TCameraLayout{"LittleEndianWithGps", false, true, true},
-                                           TCameraLayout{"BigEndianWithoutGps", true, false, true},
-                                           TCameraLayout{"BigEndianWithGps", true, true, false},
-                                           TCameraLayout{"LittleEndianTextMakerNote", false, false,
-                                                         false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Exif, CameraLayouts,
+    ::testing::Values(TCameraLayout{"LittleEndianWithGps", false, true, true},
+                      TCameraLayout{"BigEndianWithoutGps", true, false, true},
+                      TCameraLayout{"BigEndianWithGps", true, true, false},
+                      TCameraLayout{"LittleEndianTextMakerNote", false, false, false},
+                      TCameraLayout{"ThumbnailWithoutSizeTags", true, true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Entries of a little-endian directory at `offset` of the built TIFF (after "Exif\0\0").
 struct TBuiltEntry {
@@ -251,6 +254,24 @@ TEST(ExifBuild, WritesTheOutputResolutionAndTheAlwaysTags) {
     const auto exifAgain = Directory(again, Directory(again, GetLE32(&again[10])).at(34665).field);
     ASSERT_EQ(exifAgain.count(41986), 1u);
     EXPECT_EQ(exifAgain.at(41986).field, 0u);
+}
+
+// Tags the camera did not write stay out of the copy instead of coming back as zeros (an
+// exposure bias of 0 EV, "above sea level", a second ISO value of 0).
+TEST(ExifBuild, TagsTheSourceLackedStayOut) {
+    TIOParamsVals params;
+    ASSERT_TRUE(ParseExifBlock(CameraBlock({"LittleEndianWithGps", false, true, true}), params));
+    const std::vector<uint8_t> block = BuildExifBlock(params);
+    const auto ifd0 = Directory(block, GetLE32(&block[10]));
+    const auto exif = Directory(block, ifd0.at(34665).field);
+    const auto gps = Directory(block, ifd0.at(34853).field);
+    for (const uint16_t kept : {33434, 33437, 34855, 36867})
+        EXPECT_EQ(exif.count(kept), 1u) << kept;
+    for (const uint16_t absent : {34850, 37380, 37383, 41987})
+        EXPECT_EQ(exif.count(absent), 0u) << absent;
+    EXPECT_EQ(exif.at(34855).count, 1u);
+    for (const uint16_t kept : {0, 1, 2, 3, 4}) EXPECT_EQ(gps.count(kept), 1u) << kept;
+    for (const uint16_t absent : {5, 6, 7}) EXPECT_EQ(gps.count(absent), 0u) << absent;
 }
 
 TEST(ExifBuild, RationalsKeepSixDecimalsWhileTheyFit) {
