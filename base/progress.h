@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/events.h"
 
@@ -19,6 +21,24 @@ struct TSizeRefusal {
     int64_t pixels = 0;  // the pixel count the file declared
 };
 
+// Why a picture did not load, for the caller to tell the user.
+enum class TLoadFailureKind : uint8_t {
+    None,
+    UnknownType,         // no reader for the file's name or content
+    DamagedData,         // the data break the format's rules or end too early
+    UnsupportedVariant,  // a sound file of a kind this reader does not decode
+    TooLarge,            // refused for its declared size (the size refusal tells which limit)
+    OutOfMemory,
+};
+
+struct TLoadFailure {
+    TLoadFailureKind kind = TLoadFailureKind::None;
+    std::string words;  // the reader's own words, when it has any ("unknown compression 7")
+};
+
+// The kind in words ("the data are damaged"), with the reader's words after a colon.
+std::string DescribeLoadFailure(const TLoadFailure& failure);
+
 struct TProgressRec {
     TIEProgressEvent fOnProgress;     // the worker's own report-progress operation
     void* Sender = nullptr;           // the IO or Proc object
@@ -27,6 +47,7 @@ struct TProgressRec {
     double per1 = 0;                  // 100 / total rows
     bool* Aborting = nullptr;         // the worker's abort flag
     TSizeRefusal* Refusal = nullptr;  // where a refusal for size is recorded; may be null
+    TLoadFailure* Failure = nullptr;  // where a reader's reason is recorded; may be null
 
     // Reports Trunc(rows × per1) when it differs from the last report.
     void Report(int64_t rows) {
@@ -40,14 +61,22 @@ struct TProgressRec {
         }
     }
     bool IsAborting() const { return Aborting && *Aborting; }
-    // How a reader reports bad data: it raises nothing and sets the worker's flag.
+    // Stops the work in progress (a cancelled request, a failed encoding).
     void SetAborting() const {
         if (Aborting) *Aborting = true;
+    }
+    // How a reader reports a picture it cannot load: it raises nothing, sets the worker's flag
+    // and says why. The first reason stays: later ones are consequences of it.
+    void Fail(TLoadFailureKind kind = TLoadFailureKind::DamagedData,
+              std::string_view words = {}) const {
+        if (Failure && Failure->kind == TLoadFailureKind::None)
+            *Failure = {kind, std::string(words)};
+        SetAborting();
     }
     // A picture refused for its declared size: the caller learns why, the reader stops.
     void Refuse(TSizeRefusal refusal) const {
         if (Refusal) *Refusal = refusal;
-        SetAborting();
+        Fail(TLoadFailureKind::TooLarge);
     }
 };
 

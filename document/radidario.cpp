@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "base/errors.h"
 #include "document/radidarview.h"
 #include "document/streamheader.h"
-#include "formats/codecs.h"
+#include "formats/formattable.h"
 #include "formats/registry.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
@@ -104,6 +105,7 @@ TProgressRec TRadidArIO::MakeProgress() {
     progress.Sender = this;
     progress.Aborting = &Aborting;
     progress.Refusal = &SizeRefusal;
+    progress.Failure = &LoadFailure;
     return progress;
 }
 
@@ -147,6 +149,7 @@ void TRadidArIO::RunLoadFrame(const std::string& fileName, int32_t fileType,
                               const TStreamOpener& open, const TIEStreamCoder& decode) {
     Aborting = true;  // an early return leaves it set
     SizeRefusal = {};
+    LoadFailure = {};
     if (!IEBitmap()) {
         DoFinishWork();
         return;
@@ -199,24 +202,37 @@ void TRadidArIO::SaveWithFrame(TStream& stream, int32_t fileType, const TIEStrea
 
 // --- dispatch -----------------------------------------------------------------------------------
 
-TIEStreamCoder TRadidArIO::CodecDecoder(const TIECodec& codec) {
+TIEStreamCoder TRadidArIO::CodecDecoder(const TFormatRow& codec) {
     return [this, &codec](TStream& stream, TProgressRec& progress) {
         TIEBitmap& bitmap = *IEBitmap();
         bitmap.DropAlphaChannel(false, 0);
         params_->PngBackground = Background;
         TIEReadOptions options;
         options.rowStream = AutoAdjustDPI ? nullptr : RowStream;
-        codec.read(stream, bitmap, *params_, progress, options);
+        // Readers raise nothing of their own; what the memory or the inflater raise under
+        // them ends the read here, the same way for every format.
+        try {
+            codec.read(stream, bitmap, *params_, progress, options);
+        } catch (const std::bad_alloc&) {
+            options.alphaMask.reset();
+            progress.Fail(TLoadFailureKind::OutOfMemory);
+        } catch (const EZDecompressionError& error) {
+            progress.Fail(TLoadFailureKind::DamagedData, error.what());
+        }
         Background = params_->PngBackground;
+        if (!progress.IsAborting() && (params_->Width <= 0 || params_->Height <= 0))
+            progress.Fail(TLoadFailureKind::DamagedData, "the picture has no size");
         if (options.alphaMask) options.alphaMask->CopyToAlphaChannel(bitmap);
     };
 }
 
 void TRadidArIO::LoadFromFile(const std::string& fileName) {
     SizeRefusal = {};
+    LoadFailure = {};
     if (!IEBitmap()) return;
     const auto noLoader = [this] {
         Aborting = true;
+        LoadFailure = {TLoadFailureKind::UnknownType, {}};
         DoFinishWork();
     };
     if (fileName.empty()) return noLoader();
@@ -228,12 +244,26 @@ void TRadidArIO::LoadFromFile(const std::string& fileName) {
     const std::optional<TIEFileFormatInfo> info = FindFormatByExtension(extension);
     if (!info) return noLoader();
     if (info->BuiltIn) {
-        if (const TIECodec* codec = FindCodec(info->FileType); codec && codec->read) {
+        if (const TFormatRow* codec = FindFormatRow(info->FileType); codec && codec->read) {
             LoadWithFrame(fileName, codec->fileType, CodecDecoder(*codec), codec->readBuffer);
             return;
         }
     }
     LoadWithRegisteredReader(fileName, *info);
+}
+
+void TRadidArIO::LoadFromFileAs(const std::string& fileName, int32_t fileType) {
+    SizeRefusal = {};
+    LoadFailure = {};
+    if (!IEBitmap()) return;
+    const TFormatRow* codec = FindFormatRow(fileType);
+    if (!codec || !codec->read) {
+        Aborting = true;
+        LoadFailure = {TLoadFailureKind::UnknownType, {}};
+        DoFinishWork();
+        return;
+    }
+    LoadWithFrame(fileName, fileType, CodecDecoder(*codec), codec->readBuffer);
 }
 
 void TRadidArIO::LoadWithRegisteredReader(const std::string& fileName,
@@ -243,6 +273,8 @@ void TRadidArIO::LoadWithRegisteredReader(const std::string& fileName,
     params_->ClearMetadata();
     Aborting = true;
     if (!info.Reader) {
+        LoadFailure = {TLoadFailureKind::UnsupportedVariant,
+                       "the library cannot read " + info.Description + " files"};
         DoFinishWork();
         return;
     }
@@ -255,8 +287,10 @@ void TRadidArIO::LoadWithRegisteredReader(const std::string& fileName,
             params_->FileType = info.FileType;
             try {
                 info.Reader(file, *IEBitmap(), *params_, false, progress);
+            } catch (const std::exception& error) {
+                progress.Fail(TLoadFailureKind::DamagedData, error.what());
             } catch (...) {
-                Aborting = true;
+                progress.Fail();
             }
             if (!Aborting) {
                 if (AutoAdjustDPI)
@@ -269,9 +303,10 @@ void TRadidArIO::LoadWithRegisteredReader(const std::string& fileName,
 }
 
 void TRadidArIO::LoadFromStream(TStream& stream, int32_t fileType) {
-    const TIECodec* codec = FindCodec(fileType);
+    const TFormatRow* codec = FindFormatRow(fileType);
     if (!codec || !codec->read) {
         Aborting = true;
+        LoadFailure = {TLoadFailureKind::UnknownType, {}};
         DoFinishWork();
         return;
     }
@@ -294,7 +329,7 @@ bool TRadidArIO::PrepareForWriter() {
 }
 
 void TRadidArIO::SaveToStream(TStream& stream, int32_t fileType) {
-    if (const TIECodec* codec = FindCodec(fileType); codec && codec->write) {
+    if (const TFormatRow* codec = FindFormatRow(fileType); codec && codec->write) {
         SaveWithFrame(stream, fileType, [&](TStream& target, TProgressRec& progress) {
             if (!PrepareForWriter()) {
                 Aborting = true;

@@ -15,7 +15,7 @@
 namespace velkaro {
 
 class TIEBitmap;
-struct TIECodec;
+struct TFormatRow;
 struct TIEFileFormatInfo;
 class TRadidArView;
 class TStream;
@@ -52,6 +52,8 @@ class TRadidArIO final : private TIOParamsOwner {
     bool Aborting = false;
     // Why the last load's reader refused its picture for the size it declared, if it did.
     TSizeRefusal SizeRefusal;
+    // Why the last load failed (kind None when it did not, or when nothing said why).
+    TLoadFailure LoadFailure;
     // Stream saves frame their output with a 12-byte header (formats that have one, such as
     // JPEG); stream loads recognise and pass over it.
     bool StreamHeaders = false;
@@ -77,6 +79,9 @@ class TRadidArIO final : private TIOParamsOwner {
     // cannot be opened or a decoder lets an exception through; every other failure sets
     // Aborting.
     void LoadFromFile(const std::string& fileName);
+    // Loads a file with the reader of `fileType`, whatever its name says (a format found from
+    // the content). A code without a reader sets Aborting.
+    void LoadFromFileAs(const std::string& fileName, int32_t fileType);
     // Loads the picture at the stream's position with the reader of `fileType`, passing over a
     // 12-byte frame header that StreamHeaders saves write; the stream is left behind the
     // framed data. No reader for the code sets Aborting.
@@ -129,7 +134,7 @@ class TRadidArIO final : private TIOParamsOwner {
                       const TIEStreamCoder& decode);
     // The codec's reader with what every load does around it: the alpha channel dropped
     // before, the background handed over, a mask the reader found made the alpha channel.
-    TIEStreamCoder CodecDecoder(const TIECodec& codec);
+    TIEStreamCoder CodecDecoder(const TFormatRow& codec);
     // Leaves the buffer in ie24RGB or ie1g for a writer; false when that fails.
     bool PrepareForWriter();
 

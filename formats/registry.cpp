@@ -5,69 +5,34 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "formats/codecs.h"
-#include "formats/filetypes.h"
+#include "formats/formattable.h"
+#include "formats/toolkit/iemask.h"
+#include "image/vazadirer.h"
 
 namespace velkaro {
 
 namespace {
 
-struct TBuiltInEntry {
-    int32_t fileType;
-    const char* description;
-    const char* extensions;
-    bool canRead;
-    bool canWrite;
-    uint16_t previewPages;
-};
-
-// The formats the library knows, in look-up order.
-constexpr TBuiltInEntry kBuiltInFormats[] = {
-    {ioTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F;XIF", true, true, 8},
-    {ioGIF, "CompuServe Bitmap", "GIF", true, true, 16},
-    {ioJPEG, "JPEG Bitmap", "JPG;JPEG;JPE;JIF", true, true, 4},
-    {ioPCX, "PaintBrush", "PCX", true, true, 64},
-    {ioBMP, "Windows Bitmap", "BMP;DIB;RLE", true, true, 32},
-    {ioBMPRAW, "Raw Bitmap", "", true, true, 0},
-    {ioICO, "Windows Icon", "ICO", true, true, 0},
-    {ioCUR, "Windows Cursor", "CUR", true, false, 0},
-    {ioPNG, "Portable Network Graphics", "PNG", true, true, 128},
-    {ioDICOM, "DICOM Bitmap", "DCM;DIC;DICOM", true, false, 0},
-    {ioWMF, "Windows Metafile", "WMF", true, false, 0},
-    {ioEMF, "Enhanced Windows Metafile", "EMF", true, false, 0},
-    {ioTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", true, true, 256},
-    {ioPXM, "Portable Pixmap, GrayMap, BitMap", "PXM;PPM;PGM;PBM", true, true, 0},
-    {ioWBMP, "Wireless Bitmap", "WBMP", true, true, 0},
-    {ioJP2, "JPEG2000", "JP2", true, true, 512},
-    {ioJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", true, true, 512},
-    {ioPS, "PostScript Level 2", "PS;EPS", false, true, 0},
-    {ioPDF, "Adobe PDF", "PDF", false, true, 0},
-    {ioDCX, "Multipage PCX", "DCX", true, true, 0},
-    {ioRAW, "Camera RAW", "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2", true, false, 0},
-    {ioPSD, "Photoshop PSD", "PSD", true, true, 0},
-    {ioIEV, "Vectorial objects", "IEV", true, true, 0},
-    {ioLYR, "Layers", "LYR", true, true, 0},
-    {ioALL, "Layers and objects", "ALL", true, true, 0},
-};
-
-// Built-in entries carry placeholders: what counts is whether a routine is present. A format
-// whose codec is not part of this build loses its reader or writer, and the dispatch then
-// treats it as unreadable or unwritable.
-TIEFileFormatInfo MakeBuiltInEntry(const TBuiltInEntry& entry) {
-    const TIECodec* codec = FindCodec(entry.fileType);
+// A built-in entry's routines are its row's: the reader runs in its header-only mode for a
+// preview, and hands what alpha it found to the buffer.
+TIEFileFormatInfo MakeBuiltInEntry(const TFormatRow& row) {
     TIEFileFormatInfo info;
-    info.FileType = entry.fileType;
-    info.Description = entry.description;
-    info.Extensions = entry.extensions;
+    info.FileType = row.fileType;
+    info.Description = row.description;
+    info.Extensions = row.extensions;
     info.BuiltIn = true;
-    info.PreviewPages = entry.previewPages;
-    if (entry.canRead && codec && codec->read) {
-        info.Reader = [](TStream&, TIEBitmap&, TIOParamsVals&, bool, TProgressRec&) {};
+    info.PreviewPages = row.previewPages;
+    if (const TIEReadFunction read = row.read) {
+        info.Reader = [read](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
+                             bool preview, TProgressRec& progress) {
+            TIEReadOptions options;
+            options.headerOnly = preview;
+            read(stream, bitmap, params, progress, options);
+            if (options.alphaMask) options.alphaMask->CopyToAlphaChannel(bitmap);
+        };
     }
-    if (entry.canWrite && codec && codec->write) {
-        info.Writer = [](TStream&, TIEBitmap&, TIOParamsVals&, TProgressRec&) {};
-    }
-    info.Probe = [](TStream&) { return false; };
+    if (row.write) info.Writer = row.write;
+    if (row.probe) info.Probe = row.probe;
     return info;
 }
 
@@ -92,9 +57,7 @@ class TFormatRegistry {
 
   private:
     TFormatRegistry() {
-        for (const TBuiltInEntry& entry : kBuiltInFormats) {
-            entries_.push_back(MakeBuiltInEntry(entry));
-        }
+        for (const TFormatRow& row : FormatRows()) entries_.push_back(MakeBuiltInEntry(row));
     }
 
     mutable std::shared_mutex mutex_;

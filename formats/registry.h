@@ -23,8 +23,9 @@ using TIEWriteRoutine = std::function<void(TStream& stream, TIEBitmap& bitmap,
                                            TIOParamsVals& params, TProgressRec& progress)>;
 using TIEProbeRoutine = std::function<bool(TStream& stream)>;
 
-// One registry entry. Built-in entries carry placeholder routines: for them only whether a
-// reader or writer is present matters.
+// One registry entry. Built-in entries carry their row's routines (formattable.h); an empty
+// Reader or Writer means the format cannot be read or written, an empty Probe that it has no
+// signature.
 struct TIEFileFormatInfo {
     int32_t FileType = 0;
     std::string Description;

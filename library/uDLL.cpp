@@ -18,8 +18,10 @@
 #include "document/radidario.h"
 #include "document/radidarproc.h"
 #include "document/radidarview.h"
+#include "formats/detect.h"
 #include "formats/filetypes.h"
 #include "formats/ioparams.h"
+#include "formats/registry.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
 #include "library/fitstream.h"
@@ -129,10 +131,16 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     TFitRowStream fitting(result.maxWidth, result.maxHeight);
     TRowHandOff handOff(fitting);
     io.RowStream = &handOff;
-    io.LoadFromFile(request.sourcePath);
+    result.readAs = request.detectFormat ? FormatFoundInContent(request.sourcePath) : ioNone;
+    if (result.readAs != ioNone) {
+        io.LoadFromFileAs(request.sourcePath, result.readAs);
+    } else {
+        io.LoadFromFile(request.sourcePath);
+    }
     io.RowStream = nullptr;
     handOff.Drain();
     result.sizeRefusal = io.SizeRefusal;
+    result.loadFailure = io.LoadFailure;
     if (cancelled()) return;
 
     TIOParamsVals& params = io.Params();
@@ -233,6 +241,11 @@ QualitySearchResult SearchQuality(int64_t targetBytes,
     }
     search.finalQuality = quality;
     return search;
+}
+
+std::string FileTypeName(int32_t fileType) {
+    const std::string extension = FormatExtension(fileType, 0);
+    return extension.empty() ? "file type " + std::to_string(fileType) : extension;
 }
 
 const char* ResultCodeMeaning(int32_t code) {

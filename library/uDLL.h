@@ -31,6 +31,11 @@ struct ResizeResult {
     // What stopped a conversion that raised (an output that cannot be written, say); empty
     // otherwise.
     std::string error;
+    // Why the picture did not load (kind None when it loaded).
+    TLoadFailure loadFailure;
+    // The format the picture was read as when its content, not its name, chose it (ioNone
+    // otherwise); only with ResizeRequest::detectFormat.
+    int32_t readAs = 0;
 };
 
 struct ResizeRequest {
@@ -43,10 +48,16 @@ struct ResizeRequest {
     // When set and it turns true, the conversion stops at its next step or picture row and
     // writes nothing (code 3, cancelled set).
     const std::atomic<bool>* cancel = nullptr;
+    // Read a file whose content its extension's format rejects as the format the content
+    // shows. Off for ResizeImage, which chooses by the extension alone.
+    bool detectFormat = false;
 };
 
 // The result code in words ("the JPEG file was written", ...).
 const char* ResultCodeMeaning(int32_t code);
+
+// "PNG", "TIF": a file type's short name, as people name formats (its first extension).
+std::string FileTypeName(int32_t fileType);
 
 // Runs the whole conversion; never throws. Safe to call from several threads at once on
 // different files: a call shares nothing mutable with another.

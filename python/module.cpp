@@ -12,7 +12,7 @@ namespace py = pybind11;
 namespace {
 
 py::dict ResizeOne(const py::bytes& source, const py::bytes& saveFolder, int32_t maxWidth,
-                   int32_t maxHeight, int32_t sharpen, int32_t kb) {
+                   int32_t maxHeight, int32_t sharpen, int32_t kb, bool byExtension) {
     velkaro::ResizeRequest request;
     request.sourcePath = source;
     request.saveFolder = saveFolder;
@@ -20,6 +20,7 @@ py::dict ResizeOne(const py::bytes& source, const py::bytes& saveFolder, int32_t
     request.maxHeight = maxHeight;
     request.sharpenFactor = sharpen;
     request.desiredKB = kb;
+    request.detectFormat = !byExtension;
     velkaro::ResizeResult result;
     {
         py::gil_scoped_release unlocked;
@@ -37,6 +38,8 @@ py::dict ResizeOne(const py::bytes& source, const py::bytes& saveFolder, int32_t
     fields["error"] = result.error;
     fields["refused_pixels"] =
         result.sizeRefusal.kind == velkaro::TSizeRefusalKind::None ? 0 : result.sizeRefusal.pixels;
+    fields["reason"] = velkaro::DescribeLoadFailure(result.loadFailure);
+    fields["read_as"] = result.readAs == 0 ? std::string() : velkaro::FileTypeName(result.readAs);
     return fields;
 }
 
@@ -46,6 +49,7 @@ PYBIND11_MODULE(_velkaro, module) {
     module.doc() = "Velkaro's conversion, one picture per call";
     module.def("resize", &ResizeOne, py::arg("source"), py::arg("save_folder"),
                py::arg("max_width"), py::arg("max_height"), py::arg("sharpen"), py::arg("kb"),
+               py::arg("by_extension"),
                "Converts one picture; returns the result's fields as a dict.");
     module.def("meaning", &velkaro::ResultCodeMeaning, py::arg("code"),
                "The result code in words.");

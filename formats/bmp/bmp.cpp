@@ -122,12 +122,12 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     int64_t dataLength = options.dataLength;
     if (header.fileSize != 0 && dataLength < 1) dataLength = header.fileSize;
     if (header.signature != kBmpSignature) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "no bitmap signature");
         return;
     }
     // A negative width, or a height of -2^31, has no sound meaning.
     if (header.width < 0 || header.height > INT32_MAX) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "an impossible picture size");
         return;
     }
     WriteParams(header, params);
@@ -141,7 +141,7 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
 
     const TIEPixelFormat format = FormatFor(header, params.NativePixelFormat);
     if (!bitmap.Allocate(static_cast<int>(header.width), static_cast<int>(header.height), format)) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::OutOfMemory);
         return;
     }
     if (format == ie8p) {

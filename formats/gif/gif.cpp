@@ -57,7 +57,7 @@ class TGifReader {
   private:
     bool Stopped() const { return stopped_ || progress_.IsAborting(); }
     bool Abort() {
-        progress_.SetAborting();
+        progress_.Fail();
         return false;
     }
 
@@ -183,11 +183,7 @@ class TGifReader {
             decodedPixels_ += pixels;
             if (!AdmitPixelCount(progress_, decodedPixels_, fileBytes_, kGifPixelsPerByte))
                 return false;
-            try {
-                frame.indexes.assign(static_cast<size_t>(pixels), 0);
-            } catch (const std::bad_alloc&) {
-                return false;  // no image, but no broken file either
-            }
+            frame.indexes.assign(static_cast<size_t>(pixels), 0);
             if (!RunDecoder(frame)) return Abort();
         }
         ReportDecoding(index, 1);
@@ -252,7 +248,7 @@ class TGifReader {
         } else if (first_ && !first_->indexes.empty()) {
             if (!StoreGifFrame(*first_, FormatOf(*first_), bitmap_,
                                options_.ignoreAlpha ? nullptr : &options_.alphaMask)) {
-                progress_.SetAborting();
+                progress_.Fail(TLoadFailureKind::OutOfMemory);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/progress.h"
+#include "formats/formatdetails.h"
 #include "formats/readoptions.h"
 #include "formats/streams.h"
 
@@ -25,5 +26,8 @@ class TIOParamsVals;
 // *progress.Aborting and stop; nothing is raised for them.
 void ReadGif(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
              TIEReadOptions& options);
+
+// The fields of the format that `velkaro info` shows.
+TFormatDetails GifDetails(const TIOParamsVals& params);
 
 }  // namespace velkaro

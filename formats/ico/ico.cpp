@@ -111,7 +111,7 @@ void ReadBitmapImage(TIconKind kind, const TIconEntry& entry, TBoundedReader& re
     const int64_t imageStart = reader.Position();
     const TIconImageHeader header = ReadIconImageHeader(reader);
     if (!IsIconImageHeaderSize(header.size)) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "an unknown image header");
         return;
     }
     params.SetDpiX(Resolution(header.pixelsPerMetreX, DefaultDpiX));
@@ -121,7 +121,7 @@ void ReadBitmapImage(TIconKind kind, const TIconEntry& entry, TBoundedReader& re
     if (bitCount == 0) bitCount = BitsForColourCount(entry.colourCount);
     // Depths the decoder does not know would give a blank picture reported as loaded.
     if (!IsDecodableIconDepth(bitCount)) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::UnsupportedVariant, "this colour depth");
         return;
     }
     WriteSampleLayout(kind, bitCount, params);
@@ -131,7 +131,7 @@ void ReadBitmapImage(TIconKind kind, const TIconEntry& entry, TBoundedReader& re
     params.SetPalette(ReadColourTable(reader, kind, entry, bitCount));
     if (width < 1 || height < 1 ||
         !AdmitPictureSize(progress, width, height, reader.Remaining(), kBestPixelsPerByte)) {
-        progress.SetAborting();
+        progress.Fail();
         return;
     }
     params.Width = params.StoredWidth = static_cast<int32_t>(width);
@@ -139,7 +139,7 @@ void ReadBitmapImage(TIconKind kind, const TIconEntry& entry, TBoundedReader& re
     if (options.headerOnly) return;
 
     if (!bitmap.Allocate(params.Width, params.Height, bitCount == 1 ? ie1g : ie24RGB)) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::OutOfMemory);
         return;
     }
     TIconPixelsSetup setup;
@@ -176,7 +176,7 @@ void ReadIconFile(TIconKind kind, TStream& stream, TIEBitmap& bitmap, TIOParamsV
     const std::optional<TIconEntry> entry =
         index >= 0 && index < count ? ReadIconEntry(reader, start, index) : std::nullopt;
     if (!entry) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "the directory holds no such picture");
         return;
     }
     if (kind == TIconKind::Icon) {
@@ -189,7 +189,7 @@ void ReadIconFile(TIconKind kind, TStream& stream, TIEBitmap& bitmap, TIOParamsV
     const int64_t imageStart = start + entry->dataOffset;
     reader.Seek(imageStart);
     if (reader.Position() != imageStart || reader.Remaining() < kIconImageHeaderBytes) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "the picture lies outside the file");
         return;
     }
     if (StartsWithPngSignature(reader)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/progress.h"
+#include "formats/formatdetails.h"
 #include "formats/readoptions.h"
 #include "formats/streams.h"
 
@@ -20,5 +21,9 @@ void ReadIco(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
              TIEReadOptions& options);
 void ReadCur(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
              TIEReadOptions& options);
+
+// The fields of the formats that `velkaro info` shows.
+TFormatDetails IconDetails(const TIOParamsVals& params);
+TFormatDetails CursorDetails(const TIOParamsVals& params);
 
 }  // namespace velkaro

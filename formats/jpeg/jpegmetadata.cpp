@@ -78,7 +78,7 @@ void ReadXmp(TIOParamsVals& params) {
 }
 
 [[noreturn]] void RefuseBlock(TProgressRec& progress) {
-    progress.SetAborting();
+    progress.Fail();
     throw EIEJpegException("Bogus marker length", kBogusMarkerLength);
 }
 

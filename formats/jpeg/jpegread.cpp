@@ -169,7 +169,7 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TRowStream* s
         const bool direct =
             kind == TRowKind::Gray8 || kind == TRowKind::Bgr || kind == TRowKind::CmykNative;
         if (!ReadRow(session, direct ? row : scratch.data())) {
-            if (progress.Aborting) *progress.Aborting = true;
+            progress.Fail();
             break;
         }
         if (kind == TRowKind::CmykTo24 || kind == TRowKind::CmykNative) {
@@ -197,7 +197,7 @@ int32_t DecodeRows(TDecompressSession& session, TIEBitmap& bitmap, TRowStream* s
         bitmap.ReleaseRows();
         bitmap.Access = access;
     }
-    if (done < requested && progress.Aborting) *progress.Aborting = true;
+    if (done < requested) progress.Fail();
     return done;
 }
 
@@ -214,15 +214,14 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
                TProgressRec& progress, const TJpegReadOptions& options, int64_t availableBytes,
                bool& streamed) {
     jpeg_decompress_struct& cinfo = session.cinfo;
-    bool* aborting = progress.Aborting;
     try {
         JpegCall(session.errors, [&] {
             jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
             for (int n = 0; n < 16; ++n) jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
             jpeg_read_header(&cinfo, TRUE);
         });
-    } catch (const EIEJpegException&) {
-        if (aborting) *aborting = true;
+    } catch (const EIEJpegException& error) {
+        progress.Fail(TLoadFailureKind::DamagedData, error.what());
         return 0;
     }
     if (progress.IsAborting()) return 0;
@@ -249,8 +248,8 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
     if (!AdmitSize(progress, cinfo, availableBytes)) return 0;
     try {
         JpegCall(session.errors, [&] { jpeg_start_decompress(&cinfo); });
-    } catch (const EIEJpegException&) {
-        if (aborting) *aborting = true;
+    } catch (const EIEJpegException& error) {
+        progress.Fail(TLoadFailureKind::DamagedData, error.what());
         return 0;
     }
     if (progress.IsAborting()) return 0;
@@ -267,13 +266,14 @@ int32_t Decode(TDecompressSession& session, TIEBitmap& bitmap, TIOParamsVals& pa
     // The size comes from the file: a buffer that cannot be had ends the read, it does not
     // throw.
     if (!bitmap.Allocate(params.Width, params.Height, PixelFormatFor(kind))) {
-        if (aborting) *aborting = true;
+        progress.Fail(TLoadFailureKind::OutOfMemory);
         return 0;
     }
     const int32_t requested = options.rowsToRead < 0 ? bitmap.Height() : options.rowsToRead;
     if (kind == TRowKind::None) {
         // A layout the buffer cannot show: the picture keeps its allocated rows.
-        if (requested > 0 && aborting) *aborting = true;
+        if (requested > 0)
+            progress.Fail(TLoadFailureKind::UnsupportedVariant, "this colour layout");
         return 0;
     }
     return DecodeRows(session, bitmap, nullptr, params, progress, kind, requested,
@@ -358,7 +358,7 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
 
     const int64_t start = FindJpegStart(stream);
     if (start < 0) {
-        *progress.Aborting = true;
+        progress.Fail(TLoadFailureKind::DamagedData, "no JPEG start marker");
         return 0;
     }
     stream.SetPosition(start);
@@ -373,14 +373,14 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         JpegCall(session.errors, [&] {
             jpeg_CreateDecompress(&session.cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
         });
-    } catch (const EIEJpegException&) {
-        *progress.Aborting = true;
+    } catch (const EIEJpegException& error) {
+        progress.Fail(TLoadFailureKind::OutOfMemory, error.what());
         return 0;
     }
     session.created = true;
     LimitJpegScans(&session.cinfo, session.scanLimit);
     if (!options.tables.empty() && !ReadTables(session, options.tables)) {
-        *progress.Aborting = true;
+        progress.Fail(TLoadFailureKind::DamagedData, "damaged shared tables");
         return 0;
     }
     InstallJpegSource(&session.cinfo, session.source, stream, progress.Aborting);
@@ -399,6 +399,9 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         } catch (const EIEJpegException&) {
         }
     }
+    // The codec's error exit sets the flag itself; its last message says why.
+    if (progress.IsAborting())
+        progress.Fail(TLoadFailureKind::DamagedData, JpegErrorText(session.errors.pub));
     session.Destroy();
     if (session.errors.warningCount > 0) {
         params.JpegWarningCount = session.errors.warningCount;

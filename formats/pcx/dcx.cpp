@@ -44,7 +44,7 @@ void ReadDcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     const std::vector<int64_t> offsets = ReadPageList(reader, start);
     // A list without pages has nothing to show.
     if (offsets.empty()) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "the page list is empty");
         return;
     }
     const int64_t last = static_cast<int64_t>(offsets.size()) - 1;

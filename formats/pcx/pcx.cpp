@@ -146,13 +146,13 @@ void ReadPcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     const int64_t length = options.dataLength > 0 ? options.dataLength : stream.Size() - start;
     TBoundedReader reader(stream, start + length);
     if (reader.Remaining() < kPcxHeaderSize) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "the file ends inside its header");
         return;
     }
     const TPcxHeader header = ParsePcxHeader(reader.ReadRecord<kPcxHeaderSize>());
     // A last column left of the first, or a last row above the first, leaves no picture.
     if (!header.Valid() || header.Width() <= 0 || header.Height() <= 0) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "not a PaintBrush header");
         return;
     }
     TPcxTables tables;
@@ -170,20 +170,16 @@ void ReadPcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
                           kPcxPixelsPerByte)) {
         return;
     }
-    try {
-        const TIEPixelFormat format = header.Layout() == TPcxLayout::Bilevel ? ie1g : ie24RGB;
-        if (!bitmap.Allocate(static_cast<int>(header.Width()), static_cast<int>(header.Height()),
-                             format)) {
-            progress.SetAborting();
-            return;
-        }
-        reader.Seek(dataStart);
-        const std::vector<uint8_t> data = reader.ReadBytes(end - dataStart);
-        TRowSink sink(bitmap, TRowOrder::TopDown, progress, DecodingPalette(header, tables));
-        DecodeRows(header, data, sink);
-    } catch (const std::bad_alloc&) {
-        progress.SetAborting();
+    const TIEPixelFormat format = header.Layout() == TPcxLayout::Bilevel ? ie1g : ie24RGB;
+    if (!bitmap.Allocate(static_cast<int>(header.Width()), static_cast<int>(header.Height()),
+                         format)) {
+        progress.Fail(TLoadFailureKind::OutOfMemory);
+        return;
     }
+    reader.Seek(dataStart);
+    const std::vector<uint8_t> data = reader.ReadBytes(end - dataStart);
+    TRowSink sink(bitmap, TRowOrder::TopDown, progress, DecodingPalette(header, tables));
+    DecodeRows(header, data, sink);
     bitmap.ReleaseRows();
 }
 

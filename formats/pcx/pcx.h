@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/progress.h"
+#include "formats/formatdetails.h"
 #include "formats/readoptions.h"
 #include "formats/streams.h"
 
@@ -27,5 +28,9 @@ void ReadPcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
 // SetImageIndex) of the DCX file at the stream's position.
 void ReadDcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
              TIEReadOptions& options);
+
+// The fields of the formats that `velkaro info` shows.
+TFormatDetails PcxDetails(const TIOParamsVals& params);
+TFormatDetails DcxDetails(const TIOParamsVals& params);
 
 }  // namespace velkaro

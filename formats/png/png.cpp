@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "formats/bmp/pixelspermetre.h"
 #include "formats/ioparams.h"
+#include "formats/toolkit/iemask.h"
 #include "formats/toolkit/indexpalette.h"
 #include "formats/toolkit/indexunpack.h"
 #include "formats/toolkit/sizelimit.h"
@@ -60,13 +62,14 @@ struct TFreeDeleter {
 // setjmp, so libpng's longjmp never passes an object that needs destroying.
 struct TPngJob {
     TPngJob(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
-            const TIEReadOptions& options)
+            TIEReadOptions& options)
         : stream(stream),
           bitmap(bitmap),
           params(params),
           progress(progress),
           headerOnly(options.headerOnly),
-          rowStream(options.rowStream) {}
+          rowStream(options.rowStream),
+          alphaOut(options.alphaMask) {}
     TPngJob(const TPngJob&) = delete;
     TPngJob& operator=(const TPngJob&) = delete;
 
@@ -92,7 +95,11 @@ struct TPngJob {
     bool native = false;
 
     TRowPath path = TRowPath::Straight;
-    TIEBitmap* alpha = nullptr;
+    // The alpha found in the file goes to the reader's caller in this mask.
+    std::unique_ptr<TIEMask>& alphaOut;
+    TIEMask* alpha = nullptr;
+    // libpng's last error message, for the reason of a failed read.
+    std::array<char, 96> errorWords{};
     // Scratch rows; calloc keeps a whole-image scratch from touching memory libpng never
     // writes (a hostile header may claim a large picture).
     std::unique_ptr<uint8_t, TFreeDeleter> scratch;
@@ -128,7 +135,9 @@ void ReadFromStream(png_structp png, png_bytep data, size_t length) {
 // unwind information and would leak its state, so errors use libpng's own longjmp back to
 // DecodeWithJump, whose frame and the frames it jumps over hold only trivially
 // destructible state.
-[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+    if (auto* words = static_cast<std::array<char, 96>*>(png_get_error_ptr(png)); words && message)
+        std::snprintf(words->data(), words->size(), "%s", message);
     png_longjmp(png, 1);
 }
 void OnPngWarning(png_structp, png_const_charp) {}
@@ -300,9 +309,12 @@ bool PrepareRows(TPngJob& job, int passes) {
         if (rowBytes > static_cast<size_t>(job.bitmap.RowSize())) return false;
     }
     if (job.path == TRowPath::SplitAlpha || job.bitTransparency) {
-        job.alpha = job.bitmap.AlphaChannel();
-        if (job.alpha == nullptr) return false;
-        job.alpha->SetOpaque(false);
+        job.alphaOut = std::make_unique<TIEMask>();
+        if (!job.alphaOut->Allocate(static_cast<int32_t>(job.width),
+                                    static_cast<int32_t>(job.height))) {
+            return false;
+        }
+        job.alpha = job.alphaOut.get();
     }
     if (job.path == TRowPath::Straight) return true;
     // Interlaced passes fill in only their own pixels, so each row must keep what the
@@ -404,7 +416,7 @@ void Decode(TPngJob& job) {
         job.streamed = true;
         job.streamRow.resize(size_t{job.width} * 3);
     } else if (!PrepareRows(job, passes)) {
-        job.progress.SetAborting();
+        job.progress.Fail(TLoadFailureKind::OutOfMemory);
         return;
     }
     DecodeRows(job, passes);
@@ -425,19 +437,25 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     TPngJob job(stream, bitmap, params, progress, options);
     try {
         job.fileBytes = stream.Size() - stream.Position();
-        job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning,
-                                           nullptr, AllocateCapped, FreeBlock);
+        job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job.errorWords, OnPngError,
+                                           OnPngWarning, nullptr, AllocateCapped, FreeBlock);
         if (job.png != nullptr) job.info = png_create_info_struct(job.png);
-        if (job.info == nullptr || !DecodeWithJump(job)) progress.SetAborting();
+        if (job.info == nullptr) {
+            progress.Fail(TLoadFailureKind::OutOfMemory);
+        } else if (!DecodeWithJump(job)) {
+            progress.Fail(TLoadFailureKind::DamagedData, job.errorWords.data());
+        }
+    } catch (const std::bad_alloc&) {
+        progress.Fail(TLoadFailureKind::OutOfMemory);
     } catch (...) {
-        progress.SetAborting();
+        progress.Fail();
     }
+    if (job.alpha != nullptr) job.alpha->RecomputeFull();
     // Rows handed out last go back to their store (the file location keeps copies).
     try {
         bitmap.ReleaseRows();
-        if (job.alpha != nullptr) job.alpha->ReleaseRows();
     } catch (...) {
-        progress.SetAborting();
+        progress.Fail();
     }
 }
 

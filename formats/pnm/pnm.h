@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/progress.h"
+#include "formats/formatdetails.h"
 #include "formats/readoptions.h"
 #include "formats/streams.h"
 
@@ -21,5 +22,8 @@ void ReadPxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
 // Reads a type-0 wireless bitmap (ie1g) from the stream's position.
 void ReadWbmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
               TIEReadOptions& options);
+
+// The fields of the format that `velkaro info` shows.
+TFormatDetails AnymapDetails(const TIOParamsVals& params);
 
 }  // namespace velkaro

@@ -125,14 +125,14 @@ void ReadPxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     TPxmScanner scanner(reader);
     const TPxmHeader header = ReadPxmHeader(scanner, params.PxmComments);
     if (header.width < 1 || header.height < 1) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "the picture has no size");
         return;
     }
     const TPxmKind kind = KindOf(header.magic);
     WriteSize(header, params);
     // Samples scale by maxval, so it must be 1..65535.
     if (kind == TPxmKind::None || header.maxval < 1 || header.maxval > 65535) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "an unknown kind or maximum value");
         return;
     }
     WriteLayout(header, kind, params);
@@ -143,7 +143,7 @@ void ReadPxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     if (!AdmitSize(progress, kind, header.width, header.height, header.maxval, available)) return;
     const TIEPixelFormat format = FormatFor(kind, header.maxval, params.NativePixelFormat);
     if (!bitmap.Allocate(params.Width, params.Height, format)) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::OutOfMemory);
         return;
     }
     if (!IsAscii(kind)) reader.Seek(scanner.Position());

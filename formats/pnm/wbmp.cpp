@@ -28,7 +28,7 @@ void ReadWbmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     const int64_t width = ReadWbmpInteger(reader);
     const int64_t height = ReadWbmpInteger(reader);
     if (type != 0 || fixedHeader != 0 || width == 0 || height == 0) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "not a wireless bitmap header");
         return;
     }
     params.BitsPerSample = 1;
@@ -42,7 +42,7 @@ void ReadWbmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
 
     if (!AdmitPictureSize(progress, width, height, reader.Remaining(), 8) ||
         !bitmap.Allocate(params.Width, params.Height, ie1g)) {
-        progress.SetAborting();
+        progress.Fail();
         return;
     }
     TRowSink sink(bitmap, TRowOrder::TopDown, progress);

@@ -102,7 +102,7 @@ void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     TBoundedReader reader(stream);
     const TPsdHeader header = ParsePsdHeader(reader.ReadRecord<kPsdHeaderSize>());
     if (!header.Valid()) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "not a Photoshop header");
         return;
     }
     WriteHeaderFields(header, params);
@@ -110,7 +110,7 @@ void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     const TPsdResources resources = ReadPsdResources(reader, start, params);
     // Modes and depths without a decoding are refused rather than loaded as no picture.
     if (!header.Decodable()) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::UnsupportedVariant, "this colour mode or depth");
         return;
     }
     if (options.headerOnly) {
@@ -122,14 +122,9 @@ void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     std::unique_ptr<TIEBitmap> separate;
     if (bitmap.Location() == ieTBitmap) separate = std::make_unique<TIEBitmap>();
     TIEBitmap& picture = separate ? *separate : bitmap;
-    try {
-        if (!DecodeDocument(read, colourTable, resources, picture)) {
-            options.alphaMask.reset();
-            progress.SetAborting();
-        }
-    } catch (const std::bad_alloc&) {
+    if (!DecodeDocument(read, colourTable, resources, picture)) {
         options.alphaMask.reset();
-        progress.SetAborting();
+        progress.Fail();
     }
     if (separate && !separate->IsEmpty()) bitmap.Assign(*separate);
     bitmap.ReleaseRows();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/progress.h"
+#include "formats/formatdetails.h"
 #include "formats/readoptions.h"
 #include "formats/streams.h"
 
@@ -24,5 +25,8 @@ struct TPsdReadOptions : TIEReadOptions {
 // when there is one. Bad data set *progress.Aborting and stop; nothing is raised.
 void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
              TPsdReadOptions& options);
+
+// The fields of the format that `velkaro info` shows.
+TFormatDetails PsdDetails(const TIOParamsVals& params);
 
 }  // namespace velkaro

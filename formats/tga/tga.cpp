@@ -112,7 +112,7 @@ void SettleMask(std::unique_ptr<TIEMask>& mask) {
 void DecodePicture(TBoundedReader& reader, const TTgaHeader& header, const TTgaColourTable& table,
                    TIEBitmap& bitmap, TProgressRec& progress, TIEReadOptions& options) {
     if (!bitmap.Allocate(header.width, header.height, header.depth == 1 ? ie1g : ie24RGB)) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::OutOfMemory);
         return;
     }
     // 4-bit pixels have no decoding: the picture stays as allocated.
@@ -137,7 +137,7 @@ void ReadTga(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     params.TgaXPosition = header.xOrigin;
     params.TgaYPosition = header.yOrigin;
     if (!header.Valid()) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "not a Targa header");
         return;
     }
     const TTgaColourTable table = ReadFieldsBeforePixels(reader, header, params);
@@ -147,15 +147,10 @@ void ReadTga(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     if (header.width == 0 || header.height == 0 ||
         !AdmitPictureSize(progress, header.width, header.height, reader.Remaining(),
                           PixelsPerByte(header))) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::DamagedData, "the picture has no size");
         return;
     }
-    try {
-        DecodePicture(reader, header, table, bitmap, progress, options);
-    } catch (const std::bad_alloc&) {
-        options.alphaMask.reset();
-        progress.SetAborting();
-    }
+    DecodePicture(reader, header, table, bitmap, progress, options);
     bitmap.ReleaseRows();
 }
 

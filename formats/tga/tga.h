@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/progress.h"
+#include "formats/formatdetails.h"
 #include "formats/readoptions.h"
 #include "formats/streams.h"
 
@@ -16,5 +17,8 @@ class TIOParamsVals;
 // *progress.Aborting and stop; nothing is raised.
 void ReadTga(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
              TIEReadOptions& options);
+
+// The fields of the format that `velkaro info` shows.
+TFormatDetails TgaDetails(const TIOParamsVals& params);
 
 }  // namespace velkaro

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/progress.h"
+#include "formats/formatdetails.h"
 #include "formats/readoptions.h"
 #include "formats/streams.h"
 
@@ -41,5 +42,8 @@ bool IsTiffStream(TStream& stream);
 // The TIFF structure is a camera's raw file rather than a picture for this reader. The
 // position is restored.
 bool IsCameraRawTiff(TStream& stream);
+
+// The fields of the format that `velkaro info` shows.
+TFormatDetails TiffDetails(const TIOParamsVals& params);
 
 }  // namespace velkaro

@@ -46,7 +46,7 @@ int32_t DecodeJpeg(const std::vector<uint8_t>& bytes, TIEBitmap& target, const T
     TIOParamsVals jpegParams;
     if (!ReadJpegHeader(stream, jpegParams, options.tables) ||
         jpegParams.StoredWidth > largest.width || jpegParams.StoredHeight > largest.height) {
-        progress.SetAborting();
+        progress.Fail();
         return 0;
     }
     TIOParamsVals& page = *vars.params;
@@ -171,7 +171,7 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
         // One JPEG stream for the whole page, decoded straight into the buffer.
         const std::vector<uint8_t> bytes = WholeOldJpegStream(source, vars);
         if (bytes.empty()) {
-            progress.SetAborting();
+            progress.Fail(TLoadFailureKind::DamagedData, "no JPEG stream");
             return;
         }
         DecodeJpeg(bytes, bitmap, vars, progress, options, {vars.imageWidth, vars.imageLength});
@@ -180,7 +180,7 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
     if (vars.stripOffsets.empty() ||
         !bitmap.Allocate(static_cast<int>(vars.imageWidth), static_cast<int>(vars.imageLength),
                          ie24RGB)) {
-        progress.SetAborting();
+        progress.Fail(TLoadFailureKind::OutOfMemory);
         return;
     }
     // The shared header and tables, and the scan header that only the first strip carries.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "formats/ioparams.h"
 #include "formats/tiff/tiff.h"
@@ -163,10 +164,6 @@ void TurnMask(TIEMask& mask, int32_t orientation) {
     mask.RecomputeFull();
 }
 
-void Fail(TProgressRec& progress) {
-    progress.SetAborting();
-}
-
 // Loads the directory an offset tag of `page` points at; null when it cannot be loaded.
 std::unique_ptr<TTiffDirectory> SubDirectory(const TTiffDirectory& page, uint16_t tag) {
     if (!page.Has(tag)) return nullptr;
@@ -180,12 +177,14 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     params.SetImageCount(0);
     const int64_t base = options.relativeBase ? stream.Position() : 0;
     const std::optional<THeader> header = ReadHeader(stream, base);
-    if (!header || header->firstOffset == 0) return Fail(progress);
+    if (!header || header->firstOffset == 0)
+        return progress.Fail(TLoadFailureKind::DamagedData, "not a TIFF header");
 
     auto chosen = std::make_unique<TTiffDirectory>(stream, base, header->order);
     bool loaded = false;
     params.SetImageCount(WalkChain(*chosen, header->firstOffset, params.TiffIfdIndex, loaded));
-    if (!loaded) return Fail(progress);
+    if (!loaded)
+        return progress.Fail(TLoadFailureKind::DamagedData, "the page directory cannot be read");
     if (params.TiffSubIfdIndex >= 0) {
         const TTiffEntry* sub = chosen->Find(kTagSubIfds);
         if (sub && (sub->type == ttLong || sub->type == ttShort || sub->type == ttIfd)) {
@@ -202,7 +201,8 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     TTiffVars vars;
     vars.params = &params;
     vars.ignoreAlpha = options.ignoreAlpha;
-    if (!ReadTiffVars(page, vars)) return Fail(progress);
+    if (!ReadTiffVars(page, vars))
+        return progress.Fail(TLoadFailureKind::DamagedData, "the tags of the page cannot be read");
     const bool oneTile = params.TiffTileIndex >= 0;
     int64_t width = oneTile ? vars.tileWidth : vars.imageWidth;
     int64_t height = oneTile ? vars.tileLength : vars.imageLength;
@@ -214,25 +214,31 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
         params.Height = params.StoredHeight =
             static_cast<int32_t>(std::clamp<int64_t>(height, 0, INT32_MAX));
     }
-    if ((width <= 0 || height <= 0) && !options.thumbnail) return Fail(progress);
+    if ((width <= 0 || height <= 0) && !options.thumbnail)
+        return progress.Fail(TLoadFailureKind::DamagedData, "the page has no size");
     vars.lzwDecoder = params.TiffLzwDecoder ? params.TiffLzwDecoder : DefaultTiffLzwDecoder;
-    if (vars.compression == tcLzw && !vars.lzwDecoder) return Fail(progress);
+    if (vars.compression == tcLzw && !vars.lzwDecoder)
+        return progress.Fail(TLoadFailureKind::UnsupportedVariant, "LZW compression");
     if (options.headerOnly) return;
 
     // Pages this reader has no decoder for fail rather than load blank.
     const bool oldJpeg = IsOldJpegPage(vars);
-    if (oldJpeg ? vars.jpegProc >= 2 : !KnownCompression(vars.compression)) return Fail(progress);
+    if (oldJpeg ? vars.jpegProc >= 2 : !KnownCompression(vars.compression))
+        return progress.Fail(TLoadFailureKind::UnsupportedVariant,
+                             "compression " + std::to_string(vars.compression));
     if (options.thumbnail && oldJpeg && (width <= 0 || height <= 0)) {
         // Cameras store their thumbnail as a bare JPEG stream without size tags: the stream's
         // own header gives the size, and the checks below apply to it.
         const std::optional<TTiffPageSize> size = OldJpegStreamSize({stream, base}, vars);
-        if (!size) return Fail(progress);
+        if (!size)
+            return progress.Fail(TLoadFailureKind::DamagedData, "the JPEG stream of the thumbnail");
         width = vars.imageWidth = size->width;
         height = vars.imageLength = size->height;
     }
     // The fax schemes code bilevel rows only.
     if (vars.IsCcitt() && (vars.samplesPerPixel != 1 || vars.bitsPerSample != 1))
-        return Fail(progress);
+        return progress.Fail(TLoadFailureKind::UnsupportedVariant,
+                             "fax compression of a page that is not bilevel");
     std::unique_ptr<TIEMask> mask;
     if (!options.ignoreAlpha && WantsMask(vars)) {
         mask = std::make_unique<TIEMask>();
@@ -243,11 +249,11 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
         vars.mask = mask.get();
     }
     if (options.thumbnail && (width > kLargestThumbnail || height > kLargestThumbnail)) {
-        return Fail(progress);
+        return progress.Fail(TLoadFailureKind::UnsupportedVariant, "a thumbnail this large");
     }
     const int64_t available = DataAvailable(vars, stream.Size() - base);
     if (width <= 0 || height <= 0 || !AdmitPage(progress, vars, width, height, available)) {
-        return Fail(progress);
+        return progress.Fail(TLoadFailureKind::DamagedData, "the page has no size");
     }
     const TTiffSource source{stream, base};
     progress.per1 = 100.0 / static_cast<double>(std::max<int64_t>(vars.imageLength, 1));
@@ -257,7 +263,7 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     } else {
         const TIEPixelFormat format = TiffPixelFormat(vars, params.NativePixelFormat);
         if (!bitmap.Allocate(static_cast<int>(width), static_cast<int>(height), format)) {
-            return Fail(progress);
+            return progress.Fail(TLoadFailureKind::OutOfMemory);
         }
         if (format == ie8p) {
             for (size_t i = 0; i < vars.colorMap.size() && i < 256; ++i) {
@@ -271,7 +277,7 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
         } else if (tiled) {
             if (!ReadTiffTiles(source, vars, bitmap, progress, std::max(params.TiffTileIndex, 0),
                                oneTile)) {
-                return Fail(progress);
+                return progress.Fail(TLoadFailureKind::UnsupportedVariant, "this tile layout");
             }
         } else if (!vars.stripOffsets.empty()) {
             ReadTiffStrips(source, vars, bitmap, progress);

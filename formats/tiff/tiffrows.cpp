@@ -70,7 +70,7 @@ void ConvertTiffRows(const TTiffVars& vars, TIEBitmap& bitmap, int64_t firstRow,
         for (size_t p = 0; p < decoders.size(); ++p) {
             const TTiffRow result = decoders[p]->Next();
             if (result == TTiffRow::Broken) {
-                progress.SetAborting();
+                progress.Fail(TLoadFailureKind::DamagedData, "a row does not decode");
                 bitmap.Access = access;
                 return;
             }

@@ -33,6 +33,8 @@ class Result:
     qualities_tried: tuple
     error: str  # the system's reason when writing failed, else empty
     refused_pixels: int  # the pixel count of a picture refused for its size, else 0
+    reason: str  # why the picture did not load ("the picture data are damaged: ..."), else empty
+    read_as: str  # the format the content chose when the name said another ("PNG"), else empty
 
     @property
     def ok(self):
@@ -58,18 +60,23 @@ def _positive(value, name, smallest):
     return min(value, 2**31 - 1)
 
 
-def resize(source, save_folder, max_width=500, max_height=500, sharpen=4, kb=50):
+def resize(source, save_folder, max_width=500, max_height=500, sharpen=4, kb=50,
+           by_extension=False):
     """Converts `source` into `save_folder`/<name>.jpg, fitted into max_width × max_height
     pixels (brought into 100..2000), sharpened by `sharpen` (0..20, 0 = none) and searched
-    for a size near `kb` × 1000 bytes (5..500). Returns a Result."""
+    for a size near `kb` × 1000 bytes (5..500). A file whose content is another format than
+    its extension names (a PNG named .jpg) is read as that format unless `by_extension` is
+    set, which keeps to the extension as the C entry ResizeImage does. Returns a Result."""
     fields = _velkaro.resize(_path(source, "source"), _path(save_folder, "save_folder"),
                              _positive(max_width, "max_width", 1),
                              _positive(max_height, "max_height", 1),
-                             _positive(sharpen, "sharpen", 0), _positive(kb, "kb", 1))
+                             _positive(sharpen, "sharpen", 0), _positive(kb, "kb", 1),
+                             bool(by_extension))
     return Result(code=fields["code"], meaning=_velkaro.meaning(fields["code"]),
                   output_path=os.fsdecode(fields["output_path"]), width=fields["width"],
                   height=fields["height"], bytes=fields["bytes"],
                   target_bytes=fields["target_bytes"],
                   final_quality=fields["final_quality"],
                   qualities_tried=tuple(fields["qualities_tried"]), error=fields["error"],
-                  refused_pixels=fields["refused_pixels"])
+                  refused_pixels=fields["refused_pixels"], reason=fields["reason"],
+                  read_as=fields["read_as"])

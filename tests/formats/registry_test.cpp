@@ -1,5 +1,5 @@
 #include "formats/registry.h"
-#include "formats/codecs.h"
+#include "formats/formattable.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ TEST(FormatRegistry, BuiltInEntriesInOrder) {
         const TIEFileFormatInfo info = RegisteredFormat(static_cast<int32_t>(i));
         EXPECT_EQ(info.FileType, expected[i]) << "entry " << i;
         EXPECT_TRUE(info.BuiltIn);
-        ASSERT_TRUE(info.Probe);
+        // Formats without a signature (Targa, wireless bitmaps) have no probe.
+        EXPECT_EQ(static_cast<bool>(info.Probe), FindFormatRow(info.FileType)->probe != nullptr);
     }
     const TIEFileFormatInfo jpeg = *FindFormatByType(ioJPEG);
     EXPECT_EQ(jpeg.Description, "JPEG Bitmap");
@@ -37,8 +38,8 @@ TEST(FormatRegistry, BuiltInEntriesInOrder) {
     // A reader is announced only when a loader is linked in.
     for (int32_t i = 0; i < 25; ++i) {
         const TIEFileFormatInfo info = RegisteredFormat(i);
-        EXPECT_EQ(static_cast<bool>(info.Reader),
-                  FindCodec(info.FileType) != nullptr && FindCodec(info.FileType)->read != nullptr)
+        EXPECT_EQ(static_cast<bool>(info.Reader), FindFormatRow(info.FileType) != nullptr &&
+                                                      FindFormatRow(info.FileType)->read != nullptr)
             << info.Description;
     }
     EXPECT_FALSE(FindFormatByType(ioAVI).has_value());

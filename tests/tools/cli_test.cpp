@@ -171,7 +171,9 @@ TEST_F(CliTest, FolderRunWithABrokenPictureWritesTheOthersAndExitsOne) {
     EXPECT_TRUE(fs::exists(root / "out" / "astronaut.jpg"));
     EXPECT_TRUE(fs::exists(root / "out" / "chelsea.jpg"));
     EXPECT_FALSE(fs::exists(root / "out" / "broken.jpg"));
-    EXPECT_NE(run.err.find("broken.png: could not be converted"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("broken.png: did not load: the picture data are damaged"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.out.find("3 pictures"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("2 written, 1 failed"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("passed over 1 file in the folders that no decoder reads (.txt 1)"),
@@ -264,6 +266,27 @@ TEST_F(CliTest, InfoJsonDescribesAJpeg) {
     const RunResult missing = Velkaro("info " + (root / "none.jpg").string());
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("not an existing file"), std::string::npos) << missing.err;
+}
+
+// A PNG saved under a JPEG name is read as what it is, and the tool says so; with
+// --by-extension it goes to the JPEG reader, as through ResizeImage, and fails with the reason.
+TEST_F(CliTest, PictureWithTheWrongExtensionIsReadAsItsContent) {
+    CopySample("coffee.png", root / "in" / "holiday.jpg");
+    const std::string files =
+        (root / "in" / "holiday.jpg").string() + " -o " + (root / "out").string();
+    const RunResult run = Velkaro("resize " + files);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(root / "out" / "holiday.jpg"));
+    EXPECT_NE((run.out + run.err).find("read as PNG"), std::string::npos) << run.out << run.err;
+
+    const RunResult strict = Velkaro("resize --by-extension " + files);
+    EXPECT_EQ(strict.status, 1) << strict.out << strict.err;
+    EXPECT_NE(strict.err.find("did not load: the picture data are damaged"), std::string::npos)
+        << strict.err;
+
+    const RunResult info = Velkaro("info --json " + (root / "in" / "holiday.jpg").string());
+    EXPECT_NE(info.out.find("\"read_as\":\"PNG\""), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\"file_type\":8"), std::string::npos) << info.out;
 }
 
 // A camera photo whose thumbnail is a bare JPEG stream without size tags.

@@ -29,6 +29,7 @@ FileOutcome Convert(const PlannedFile& file, const BatchSettings& settings) {
     request.sharpenFactor = settings.sharpen;
     request.desiredKB = settings.kb;
     request.cancel = settings.cancel;
+    request.detectFormat = !settings.byExtension;
     const auto start = std::chrono::steady_clock::now();
     outcome.result = Resize(request);
     outcome.milliseconds =

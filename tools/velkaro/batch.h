@@ -15,6 +15,7 @@ struct BatchSettings {
     std::string outputFolder;
     int32_t width = 500, height = 500, sharpen = 4, kb = 50;
     int jobs = 1;
+    bool byExtension = false;
     // Once `stop` is true no further picture starts; `cancel` stops the running ones.
     const std::atomic<bool>* stop = nullptr;
     const std::atomic<bool>* cancel = nullptr;

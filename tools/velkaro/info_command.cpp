@@ -7,6 +7,7 @@
 #include "formats/registry.h"
 #include "formats/xmp.h"
 #include "image/vazadirer.h"
+#include "library/uDLL.h"
 #include "tools/velkaro/commands.h"
 #include "tools/velkaro/info_details.h"
 #include "tools/velkaro/loaded_picture.h"
@@ -26,7 +27,10 @@ const char* const kInfoHelp =
     "orientation, GPS position, thumbnail size), the number of IPTC datasets and XMP bytes,\n"
     "the format's own fields (pages, compression, ...), and the number of frames or pages.\n"
     "\n"
-    "  --json   one JSON object per file, one per line\n"
+    "  --json          one JSON object per file, one per line\n"
+    "  --by-extension  read each file as the format its extension names (by default a file\n"
+    "                  whose content is another format, such as a PNG named .jpg, is read\n"
+    "                  as that format, and the output says so)\n"
     "\n"
     "exit status: 0 every file loaded, 1 some did not, 2 usage error\n";
 
@@ -37,7 +41,7 @@ struct MarkerInfo {
 
 struct PictureInfo {
     std::string file, format, pixelFormat, colorSpace, error;
-    int fileType = 0, width = 0, height = 0, storedWidth = 0, storedHeight = 0;
+    int fileType = 0, readAs = 0, width = 0, height = 0, storedWidth = 0, storedHeight = 0;
     int bitsPerSample = 0, samplesPerPixel = 0, dpiX = 0, dpiY = 0, frames = 0;
     bool loaded = false, aborted = false, progressive = false, alpha = false;
     bool exif = false, iptc = false, xmp = false, icc = false;
@@ -71,10 +75,11 @@ const char* ColorSpaceName(TIOJPEGColorSpace space) {
     return "unknown";
 }
 
-PictureInfo Inspect(const std::string& path) {
+PictureInfo Inspect(const std::string& path, bool byExtension) {
     PictureInfo info;
     info.file = path;
-    LoadedPicture picture = LoadPicture(path);
+    LoadedPicture picture = LoadPicture(path, byExtension);
+    info.readAs = picture.readAs;
     info.loaded = picture.loaded;
     info.aborted = picture.aborted;
     info.error = picture.error;
@@ -151,6 +156,9 @@ void PrintText(const PictureInfo& info, FILE* out) {
         if (info.format.empty()) return;
     }
     std::fprintf(out, "  format:       %s (file type %d)\n", info.format.c_str(), info.fileType);
+    if (info.readAs != 0)
+        std::fprintf(out, "  read as:      %s (the name says otherwise)\n",
+                     FileTypeName(info.readAs).c_str());
     std::fprintf(out, "  size:         %d x %d (stored %d x %d)\n", info.width, info.height,
                  info.storedWidth, info.storedHeight);
     std::fprintf(out, "  pixels:       %s, %d bits x %d samples%s\n", info.pixelFormat.c_str(),
@@ -190,7 +198,7 @@ void PrintJson(const PictureInfo& info, FILE* out) {
                  "\"alpha\":%s,\"dpi_x\":%d,\"dpi_y\":%d,\"color_space\":%s,\"progressive\":%s,"
                  "\"markers\":[%s],\"exif\":%s,\"iptc\":%s,\"xmp\":%s,\"icc\":%s,\"frames\":%d,"
                  "\"details\":%s,\"exif_fields\":%s,\"iptc_datasets\":%d,\"xmp_bytes\":%d,"
-                 "\"aborted\":%s}\n",
+                 "\"aborted\":%s,\"read_as\":%s}\n",
                  JsonString(info.file).c_str(), b(info.loaded), JsonString(info.error).c_str(),
                  JsonString(info.format).c_str(), info.fileType, info.width, info.height,
                  info.storedWidth, info.storedHeight, JsonString(info.pixelFormat).c_str(),
@@ -198,13 +206,15 @@ void PrintJson(const PictureInfo& info, FILE* out) {
                  JsonString(info.colorSpace).c_str(), b(info.progressive), markers.c_str(),
                  b(info.exif), b(info.iptc), b(info.xmp), b(info.icc), info.frames,
                  JsonObject(info.details).c_str(), JsonObject(info.exifDetails).c_str(),
-                 info.iptcDatasets, info.xmpBytes, b(info.aborted));
+                 info.iptcDatasets, info.xmpBytes, b(info.aborted),
+                 JsonString(info.readAs != 0 ? FileTypeName(info.readAs) : "").c_str());
 }
 
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args, FILE* out, FILE* err) {
     bool json = false;
+    bool byExtension = false;
     std::vector<std::string> files;
     for (const std::string& arg : args) {
         if (arg == "-h" || arg == "--help") {
@@ -213,6 +223,8 @@ int RunInfo(const std::vector<std::string>& args, FILE* out, FILE* err) {
         }
         if (arg == "--json") {
             json = true;
+        } else if (arg == "--by-extension") {
+            byExtension = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(err, "velkaro info: unknown option %s\nTry 'velkaro info --help'.\n",
                          arg.c_str());
@@ -227,7 +239,7 @@ int RunInfo(const std::vector<std::string>& args, FILE* out, FILE* err) {
     }
     int status = 0;
     for (const std::string& file : files) {
-        const PictureInfo info = Inspect(file);
+        const PictureInfo info = Inspect(file, byExtension);
         if (!info.loaded) {
             status = 1;
             if (!json)

@@ -1,29 +1,18 @@
 #include "tools/velkaro/info_details.h"
 
+#include <variant>
+
+#include "formats/formattable.h"
 #include "formats/ioparams.h"
 #include "tools/velkaro/text.h"
 
 namespace velkaro::cli {
 
-namespace {
-
-using TDetailsFunction = std::vector<InfoDetail> (*)(const TIOParamsVals& params);
-
-struct TDetailsRow {
-    int32_t fileType;
-    TDetailsFunction details;
-};
-
-// One row per format with fields of its own.
-const std::vector<TDetailsRow> kDetails = {
-    {ioPCX, PcxDetails},  {ioDCX, DcxDetails},    {ioTGA, TgaDetails},
-    {ioICO, IconDetails}, {ioCUR, CursorDetails}, {ioPXM, AnymapDetails},
-    {ioGIF, GifDetails},  {ioTIFF, TiffDetails},  {ioPSD, PsdDetails},
-};
-
-}  // namespace
-
 InfoDetail Detail(const std::string& key, int value) {
+    return Detail(key, int64_t{value});
+}
+
+InfoDetail Detail(const std::string& key, int64_t value) {
     return {key, std::to_string(value), std::to_string(value)};
 }
 
@@ -36,10 +25,14 @@ InfoDetail Detail(const std::string& key, const std::string& value) {
 }
 
 std::vector<InfoDetail> FormatDetails(const TIOParamsVals& params) {
-    for (const TDetailsRow& row : kDetails) {
-        if (row.fileType == params.FileType) return row.details(params);
+    std::vector<InfoDetail> details;
+    const TFormatRow* row = FindFormatRow(params.FileType);
+    if (!row || !row->details) return details;
+    for (const TFormatDetail& detail : row->details(params)) {
+        std::visit([&](const auto& value) { details.push_back(Detail(detail.key, value)); },
+                   detail.value);
     }
-    return {};
+    return details;
 }
 
 }  // namespace velkaro::cli

@@ -1,5 +1,5 @@
-// Format-specific lines of `velkaro info`: each format with fields of its own contributes a
-// function here that reads them from the parameter record after a load.
+// The lines of `velkaro info` beyond the common ones: the fields of the picture's format (from
+// its row of the format table) and the main EXIF fields.
 #pragma once
 
 #include <string>
@@ -18,19 +18,9 @@ struct InfoDetail {
 };
 
 InfoDetail Detail(const std::string& key, int value);
+InfoDetail Detail(const std::string& key, int64_t value);
 InfoDetail Detail(const std::string& key, bool value);
 InfoDetail Detail(const std::string& key, const std::string& value);
-
-// Each format's own fields, one function per format (info_<format>.cpp).
-std::vector<InfoDetail> GifDetails(const TIOParamsVals& params);
-std::vector<InfoDetail> PcxDetails(const TIOParamsVals& params);
-std::vector<InfoDetail> DcxDetails(const TIOParamsVals& params);
-std::vector<InfoDetail> TgaDetails(const TIOParamsVals& params);
-std::vector<InfoDetail> IconDetails(const TIOParamsVals& params);
-std::vector<InfoDetail> CursorDetails(const TIOParamsVals& params);
-std::vector<InfoDetail> AnymapDetails(const TIOParamsVals& params);
-std::vector<InfoDetail> TiffDetails(const TIOParamsVals& params);
-std::vector<InfoDetail> PsdDetails(const TIOParamsVals& params);
 
 // The main EXIF fields (camera, date taken, exposure, orientation, GPS, thumbnail); empty
 // without an EXIF block.

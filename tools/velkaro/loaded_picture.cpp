@@ -3,13 +3,14 @@
 #include <filesystem>
 
 #include "document/radidario.h"
+#include "formats/detect.h"
+#include "formats/filetypes.h"
 #include "formats/ioparams.h"
-#include "formats/registry.h"
 #include "image/vazadirer.h"
 
 namespace velkaro::cli {
 
-LoadedPicture LoadPicture(const std::string& path) {
+LoadedPicture LoadPicture(const std::string& path, bool byExtension) {
     LoadedPicture picture;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -19,7 +20,12 @@ LoadedPicture LoadPicture(const std::string& path) {
     picture.document = std::make_unique<TRadidArView>();
     TRadidArIO& io = picture.document->IO();
     try {
-        io.LoadFromFile(path);
+        picture.readAs = byExtension ? ioNone : FormatFoundInContent(path);
+        if (picture.readAs != ioNone) {
+            io.LoadFromFileAs(path, picture.readAs);
+        } else {
+            io.LoadFromFile(path);
+        }
     } catch (const std::exception& e) {
         picture.error = e.what();
         return picture;
@@ -29,10 +35,8 @@ LoadedPicture LoadPicture(const std::string& path) {
     picture.loaded =
         bitmap && !bitmap->IsEmpty() && io.Params().Width > 0 && io.Params().Height > 0;
     if (!picture.loaded) {
-        const auto format = FindFormatByExtension(FileExtensionOf(path));
-        picture.error = !format ? "no picture format has this extension"
-                        : !format->Reader
-                            ? "the library cannot read " + format->Description + " files"
+        picture.error = io.LoadFailure.kind != TLoadFailureKind::None
+                            ? DescribeLoadFailure(io.LoadFailure)
                             : "the picture data are damaged or not of this format";
     }
     return picture;

@@ -13,9 +13,12 @@ struct LoadedPicture {
     bool loaded = false;   // the file was read and a picture with a size came out
     bool aborted = false;  // the decoder stopped early (the rows it reached are kept)
     std::string error;     // why nothing loaded, in words
+    int32_t readAs = 0;    // the format the content chose over the extension's, or ioNone
 };
 
-LoadedPicture LoadPicture(const std::string& path);
+// With `byExtension` the reader is the extension's alone; otherwise a file whose content the
+// extension's format rejects is read as the format the content shows.
+LoadedPicture LoadPicture(const std::string& path, bool byExtension);
 
 // "ie24RGB" and the like.
 const char* PixelFormatName(int pixelFormat);

@@ -26,6 +26,10 @@ const char* const kResizeHelp =
     "                     (default 268435456, that is 2^28)\n"
     "  --report FILE      write one record per picture; FILE.csv gives CSV, FILE.jsonl\n"
     "                     (or .json) gives JSON Lines\n"
+    "  --by-extension     read each picture as the format its extension names, as the\n"
+    "                     library's ResizeImage does (by default a picture whose content\n"
+    "                     is another format, such as a PNG named .jpg, is read as that\n"
+    "                     format and the output says so)\n"
     "  -q, --quiet        print only errors and the summary\n"
     "  -v, --verbose      print the qualities tried for each picture\n"
     "  -h, --help         show this help\n"
@@ -136,6 +140,8 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
             options.quiet = true;
         } else if (name == "-v" || name == "--verbose") {
             options.verbose = true;
+        } else if (name == "--by-extension") {
+            options.byExtension = true;
         } else if (name == "--") {
             options.paths.insert(options.paths.end(), args.begin() + static_cast<long>(i) + 1,
                                  args.end());

@@ -20,6 +20,7 @@ struct ResizeOptions {
     bool recursive = false;
     bool quiet = false;
     bool verbose = false;
+    bool byExtension = false;  // choose readers by extension only, as the library's export does
     std::string reportPath;
 };
 

@@ -1,6 +1,8 @@
 #include "tools/velkaro/outcome.h"
 
+#include "formats/filetypes.h"
 #include "formats/toolkit/sizelimit.h"
+#include "library/uDLL.h"
 
 namespace velkaro::cli {
 
@@ -13,6 +15,10 @@ std::string DescribeRefusal(const TSizeRefusal& refusal) {
         return declared + "more than the limit of " + std::to_string(PixelCeiling()) +
                " (see --max-pixels)";
     return declared + "more than its file's data can hold";
+}
+
+std::string ReadAsSuffix(int32_t readAs) {
+    return readAs != ioNone ? " (read as " + FileTypeName(readAs) + ")" : std::string();
 }
 
 bool Refused(const FileOutcome& outcome) {
@@ -29,12 +35,17 @@ std::string DescribeOutcome(const FileOutcome& outcome) {
     if (Refused(outcome)) return DescribeRefusal(outcome.result.sizeRefusal);
     switch (outcome.result.code) {
         case 0:
-            return "written";
+            return outcome.result.readAs != ioNone
+                       ? "written (read as " + FileTypeName(outcome.result.readAs) + ")"
+                       : "written";
         case 2:
             return "not an existing file";
         case 3:
             if (!outcome.result.error.empty())
                 return "could not be converted: " + outcome.result.error;
+            if (outcome.result.loadFailure.kind != TLoadFailureKind::None)
+                return "did not load: " + DescribeLoadFailure(outcome.result.loadFailure) +
+                       ReadAsSuffix(outcome.result.readAs);
             return "could not be converted (the picture did not load or has no size, or "
                    "processing, encoding or writing failed)";
         case 4:

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "formats/filetypes.h"
+#include "library/uDLL.h"
 #include "tools/velkaro/text.h"
 
 namespace velkaro::cli {
@@ -105,12 +107,16 @@ void ProgressDisplay::FileDone(const FileOutcome& outcome, const std::string& ou
     const ResizeResult& r = outcome.result;
     std::string line;
     if (outcome.Written()) {
-        if (verbosity_ != Verbosity::kQuiet && (!terminal_ || verbosity_ == Verbosity::kVerbose)) {
+        // A picture read as another format than its name says is worth a line even on a
+        // terminal.
+        const bool readAs = r.readAs != ioNone;
+        if (verbosity_ != Verbosity::kQuiet &&
+            (!terminal_ || verbosity_ == Verbosity::kVerbose || readAs)) {
             char text[256];
             std::snprintf(text, sizeof text, "%dx%d, %s, quality %d", r.outputWidth, r.outputHeight,
                           HumanBytes(r.outputBytes).c_str(), r.finalQuality);
-            line =
-                TerminalText(outcome.file.source) + " -> " + TerminalText(outputPath) + " (" + text;
+            line = TerminalText(outcome.file.source) + " -> " + TerminalText(outputPath) + " (" +
+                   (readAs ? "read as " + FileTypeName(r.readAs) + ", " : std::string()) + text;
             if (verbosity_ == Verbosity::kVerbose)
                 line += ", qualities tried " + JoinNumbers(r.qualitiesTried, " ");
             line += ")\n";

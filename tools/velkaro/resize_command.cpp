@@ -74,6 +74,7 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
     const StopSignals signals;
     BatchSettings settings{options->outputFolder, options->width, options->height,
                            options->sharpen,      options->kb,    options->jobs};
+    settings.byExtension = options->byExtension;
     settings.stop = &signals.StopStarting();
     settings.cancel = &signals.CancelRunning();
     std::mutex reportMutex;

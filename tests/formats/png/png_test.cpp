@@ -49,6 +49,7 @@ struct TPngRead {
         TIEReadOptions options;
         options.headerOnly = headerOnly;
         ReadPng(stream, bitmap, params, progress, options);
+        if (options.alphaMask) options.alphaMask->CopyToAlphaChannel(bitmap);
     }
 };
 

@@ -1,12 +1,12 @@
 // `velkaro info` fields of icons and cursors.
 #include <string>
 
+#include "formats/ico/ico.h"
 #include "formats/ioparams.h"
-#include "tools/velkaro/info_details.h"
 
-namespace velkaro::cli {
+namespace velkaro {
 
-std::vector<InfoDetail> IconDetails(const TIOParamsVals& params) {
+TFormatDetails IconDetails(const TIOParamsVals& params) {
     std::string sizes;
     for (size_t i = 0; i < params.IconSizes.size(); ++i) {
         const TIEIconSize& size = params.IconSizes[i];
@@ -18,9 +18,9 @@ std::vector<InfoDetail> IconDetails(const TIOParamsVals& params) {
     return {Detail("entry", params.IconIndex), Detail("entries", sizes)};
 }
 
-std::vector<InfoDetail> CursorDetails(const TIOParamsVals& params) {
+TFormatDetails CursorDetails(const TIOParamsVals& params) {
     return {Detail("entry", params.CursorIndex), Detail("hotSpotX", params.CursorHotSpotX),
             Detail("hotSpotY", params.CursorHotSpotY)};
 }
 
-}  // namespace velkaro::cli
+}  // namespace velkaro

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "formats/ioparams.h"
-#include "tools/velkaro/info_details.h"
+#include "formats/pnm/pnm.h"
 
-namespace velkaro::cli {
+namespace velkaro {
 
-std::vector<InfoDetail> AnymapDetails(const TIOParamsVals& params) {
+TFormatDetails AnymapDetails(const TIOParamsVals& params) {
     std::string comments;
     for (const std::string& line : params.PxmComments) {
         if (!comments.empty()) comments += " | ";
@@ -15,4 +15,4 @@ std::vector<InfoDetail> AnymapDetails(const TIOParamsVals& params) {
     return {Detail("comments", comments)};
 }
 
-}  // namespace velkaro::cli
+}  // namespace velkaro

@@ -1,11 +1,11 @@
-// `velkaro info` lines of Targa files.
+// The fields `velkaro info` shows for Targa files.
 #include <cstdio>
 #include <string>
 
 #include "formats/ioparams.h"
-#include "tools/velkaro/info_details.h"
+#include "formats/tga/tga.h"
 
-namespace velkaro::cli {
+namespace velkaro {
 namespace {
 
 std::string Number(double value) {
@@ -29,7 +29,7 @@ std::string ColourText(const TRGB& c) {
 
 }  // namespace
 
-std::vector<InfoDetail> TgaDetails(const TIOParamsVals& params) {
+TFormatDetails TgaDetails(const TIOParamsVals& params) {
     return {
         Detail("run_length", params.TgaCompressed),
         Detail("grey", params.TgaGrayscale),
@@ -45,4 +45,4 @@ std::vector<InfoDetail> TgaDetails(const TIOParamsVals& params) {
         Detail("gamma", Number(params.TgaGamma))};
 }
 
-}  // namespace velkaro::cli
+}  // namespace velkaro

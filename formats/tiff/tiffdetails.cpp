@@ -1,12 +1,12 @@
-// `velkaro info` lines of a TIFF file.
+// The fields `velkaro info` shows for a TIFF file.
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "formats/ioparams.h"
-#include "tools/velkaro/info_details.h"
+#include "formats/tiff/tiff.h"
 
-namespace velkaro::cli {
+namespace velkaro {
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string PhotometricName(uint8_t code) {
 
 }  // namespace
 
-std::vector<InfoDetail> TiffDetails(const TIOParamsVals& params) {
+TFormatDetails TiffDetails(const TIOParamsVals& params) {
     return {
         Detail("pages", params.ImageCount()),
         Detail("compression", CompressionName(params.TiffCompression)),
@@ -39,4 +39,4 @@ std::vector<InfoDetail> TiffDetails(const TIOParamsVals& params) {
     };
 }
 
-}  // namespace velkaro::cli
+}  // namespace velkaro

@@ -1,12 +1,12 @@
-// `velkaro info` lines of a Photoshop document.
+// The fields `velkaro info` shows for a Photoshop document.
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "formats/ioparams.h"
-#include "tools/velkaro/info_details.h"
+#include "formats/psd/psd.h"
 
-namespace velkaro::cli {
+namespace velkaro {
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string NumberList(const std::vector<int32_t>& numbers) {
 
 }  // namespace
 
-std::vector<InfoDetail> PsdDetails(const TIOParamsVals& params) {
+TFormatDetails PsdDetails(const TIOParamsVals& params) {
     return {
         Detail("colour_mode", ColourModeName(params.PsdColorMode)),
         Detail("bits", params.BitsPerSample),
@@ -38,4 +38,4 @@ std::vector<InfoDetail> PsdDetails(const TIOParamsVals& params) {
     };
 }
 
-}  // namespace velkaro::cli
+}  // namespace velkaro
