@@ -226,15 +226,17 @@ TIEStreamCoder TRadidArIO::CodecDecoder(const TFormatRow& codec) {
     };
 }
 
+void TRadidArIO::EndWithoutReader() {
+    Aborting = true;
+    LoadFailure = {TLoadFailureKind::UnknownType, {}};
+    DoFinishWork();
+}
+
 void TRadidArIO::LoadFromFile(const std::string& fileName) {
     SizeRefusal = {};
     LoadFailure = {};
     if (!IEBitmap()) return;
-    const auto noLoader = [this] {
-        Aborting = true;
-        LoadFailure = {TLoadFailureKind::UnknownType, {}};
-        DoFinishWork();
-    };
+    const auto noLoader = [this] { EndWithoutReader(); };
     if (fileName.empty()) return noLoader();
     // Fetching a network address named as a file, or decoding video, is not this library's
     // job: such names take the path of a file nobody can read.
@@ -257,12 +259,7 @@ void TRadidArIO::LoadFromFileAs(const std::string& fileName, int32_t fileType) {
     LoadFailure = {};
     if (!IEBitmap()) return;
     const TFormatRow* codec = FindFormatRow(fileType);
-    if (!codec || !codec->read) {
-        Aborting = true;
-        LoadFailure = {TLoadFailureKind::UnknownType, {}};
-        DoFinishWork();
-        return;
-    }
+    if (!codec || !codec->read) return EndWithoutReader();
     LoadWithFrame(fileName, fileType, CodecDecoder(*codec), codec->readBuffer);
 }
 
@@ -304,12 +301,7 @@ void TRadidArIO::LoadWithRegisteredReader(const std::string& fileName,
 
 void TRadidArIO::LoadFromStream(TStream& stream, int32_t fileType) {
     const TFormatRow* codec = FindFormatRow(fileType);
-    if (!codec || !codec->read) {
-        Aborting = true;
-        LoadFailure = {TLoadFailureKind::UnknownType, {}};
-        DoFinishWork();
-        return;
-    }
+    if (!codec || !codec->read) return EndWithoutReader();
     const TIEStreamCoder decode = CodecDecoder(*codec);
     LoadStreamWithFrame(stream, fileType, [&](TStream& source, TProgressRec& progress) {
         const int64_t headerPosition = source.Position();

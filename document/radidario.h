@@ -128,6 +128,8 @@ class TRadidArIO final : private TIOParamsOwner {
     std::optional<std::pair<int32_t, int32_t>> PlatformBitmapSize() const override;
 
     void LoadWithRegisteredReader(const std::string& fileName, const TIEFileFormatInfo& info);
+    // A load that found no reader for the name or code: Aborting, the reason, finish step.
+    void EndWithoutReader();
     // Runs the load frame around `decode` on the stream that `open` hands over.
     using TStreamOpener = std::function<void(const std::function<void(TStream&)>& use)>;
     void RunLoadFrame(const std::string& fileName, int32_t fileType, const TStreamOpener& open,
