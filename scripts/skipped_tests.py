@@ -15,7 +15,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 GTEST_SKIP = re.compile(r"^\S.*: Skipped\n(.*?)\[  SKIPPED \] ", re.M | re.S)
-QTEST_SKIP = re.compile(r"^SKIP\s*:\s*(\S+)\s+(.*)$", re.M)
+QTEST_SKIP = re.compile(r"^SKIP\s*:\s*(\S+?\(.*?\))\s+(.*)$", re.M)
 PYTEST_SKIP = re.compile(r"^SKIPPED \[\d+\] (\S+:\d+): (.*)$", re.M)
 
 
