@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -38,11 +39,13 @@ constexpr png_alloc_size_t kMaxBlockBytes = 64 << 20;
 // pixels; twice that leaves room for files cut short.
 constexpr int64_t kPngPixelsPerByte = 1 << 14;
 
+// Blocks come from the C++ allocator, so that a program's account of what it allocates (the
+// hostile-input test's) covers libpng's blocks too, inflated texts among them.
 png_voidp AllocateCapped(png_structp, png_alloc_size_t size) {
-    return size > kMaxBlockBytes ? nullptr : std::malloc(size);
+    return size > kMaxBlockBytes ? nullptr : ::operator new(size, std::nothrow);
 }
 void FreeBlock(png_structp, png_voidp block) {
-    std::free(block);
+    ::operator delete(block);
 }
 
 // How a decoded row reaches the buffer.
