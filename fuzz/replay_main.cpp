@@ -1,6 +1,7 @@
 // Runs a fuzz target's entry over files without libFuzzer: every file named, and every file in
 // the folders named (folders that do not exist are passed over). An input that fails the
-// entry aborts the run, so the normal test command keeps old findings fixed.
+// entry aborts the run, so the normal test command keeps old findings fixed; a run that finds
+// no input at all fails, since it would have checked nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -41,5 +42,5 @@ int main(int argc, char** argv) {
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }
     std::printf("%zu inputs replayed\n", inputs.size());
-    return 0;
+    return inputs.empty() ? 1 : 0;
 }

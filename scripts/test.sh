@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds three flavours and runs every test in each through CTest: optimised,
 # AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer (without the Qt tester).
+# After each run it lists the tests skipped and why (scripts/skipped_tests.py); with
+# VELKARO_UNEXPECTED_SKIPS set to a regular expression, a skip whose reason matches it fails
+# the run (.ci/run names what CI's own set-up provides).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,5 +16,13 @@ for flavour in release asan tsan; do
   echo "== $flavour build"
   scripts/build.sh "$flavour"
   echo "== $flavour tests"
-  ctest --test-dir "build-$flavour" --output-on-failure --parallel "$(nproc)"
+  junit="$PWD/build-$flavour/ctest-junit.xml"
+  rm -f "$junit"
+  status=0
+  # Passing tests keep their whole output in the JUnit file: skips inside a program show there.
+  ctest --test-dir "build-$flavour" --output-on-failure --parallel "$(nproc)" \
+    --output-junit "$junit" --test-output-size-passed 1048576 || status=$?
+  python3 scripts/skipped_tests.py "$junit" \
+    ${VELKARO_UNEXPECTED_SKIPS:+--fail-on "$VELKARO_UNEXPECTED_SKIPS"} || status=1
+  [ "$status" -eq 0 ] || exit "$status"
 done

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -40,11 +41,18 @@ constexpr png_alloc_size_t kMaxBlockBytes = 64 << 20;
 // pixels; twice that leaves room for files cut short.
 constexpr int64_t kPngPixelsPerByte = 1 << 14;
 
-png_voidp AllocateCapped(png_structp, png_alloc_size_t size) {
-    return size > kMaxBlockBytes ? nullptr : std::malloc(size);
+// Blocks come from the C++ allocator, so that a program's account of what it allocates (the
+// hostile-input test's) covers libpng's blocks too, inflated texts among them.
+// A block the memory could not give (not one refused for its size) is noted in the flag that
+// the read struct carries as its memory pointer.
+png_voidp AllocateCapped(png_structp png, png_alloc_size_t size) {
+    if (size > kMaxBlockBytes) return nullptr;
+    png_voidp block = ::operator new(size, std::nothrow);
+    if (block == nullptr) *static_cast<bool*>(png_get_mem_ptr(png)) = true;
+    return block;
 }
 void FreeBlock(png_structp, png_voidp block) {
-    std::free(block);
+    ::operator delete(block);
 }
 
 // How a decoded row reaches the buffer.
@@ -100,6 +108,7 @@ struct TPngJob {
     TIEMask* alpha = nullptr;
     // libpng's last error message, for the reason of a failed read.
     std::array<char, 96> errorWords{};
+    bool memoryShort = false;
     // Scratch rows; calloc keeps a whole-image scratch from touching memory libpng never
     // writes (a hostile header may claim a large picture).
     std::unique_ptr<uint8_t, TFreeDeleter> scratch;
@@ -437,13 +446,16 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     TPngJob job(stream, bitmap, params, progress, options);
     try {
         job.fileBytes = stream.Size() - stream.Position();
-        job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job.errorWords, OnPngError,
-                                           OnPngWarning, nullptr, AllocateCapped, FreeBlock);
+        job.png =
+            png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job.errorWords, OnPngError,
+                                     OnPngWarning, &job.memoryShort, AllocateCapped, FreeBlock);
         if (job.png != nullptr) job.info = png_create_info_struct(job.png);
-        if (job.info == nullptr) {
-            progress.Fail(TLoadFailureKind::OutOfMemory);
-        } else if (!DecodeWithJump(job)) {
-            progress.Fail(TLoadFailureKind::DamagedData, job.errorWords.data());
+        if (job.info == nullptr || !DecodeWithJump(job)) {
+            if (job.info == nullptr || job.memoryShort) {
+                progress.Fail(TLoadFailureKind::OutOfMemory);
+            } else {
+                progress.Fail(TLoadFailureKind::DamagedData, job.errorWords.data());
+            }
         }
     } catch (const std::bad_alloc&) {
         progress.Fail(TLoadFailureKind::OutOfMemory);

@@ -1,9 +1,11 @@
 """The Python package over the library: results, argument errors and parallel threads."""
 import concurrent.futures
+import ctypes
 import os
 import pathlib
 import shutil
 import threading
+import time
 
 import pytest
 import velkaro
@@ -88,20 +90,53 @@ def test_threads_convert_in_parallel_with_the_same_bytes(tmp_path):
         assert (one_by_one / jpeg).read_bytes() == (pooled / jpeg).read_bytes()
 
 
+def longest_stall(convert):
+    """Runs `convert` in this thread while a second thread counts as fast as the interpreter
+    lets it; returns the longest the counter went without a step, and how long `convert` took."""
+    stop, counting = threading.Event(), threading.Event()
+    longest = [0.0]
+
+    def count():
+        last = time.perf_counter()
+        counting.set()
+        while not stop.is_set():
+            now = time.perf_counter()
+            longest[0] = max(longest[0], now - last)
+            last = now
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    counting.wait()
+    start = time.perf_counter()
+    convert()
+    took = time.perf_counter() - start
+    stop.set()
+    counter.join()
+    return longest[0], took
+
+
 def test_the_interpreter_runs_while_a_picture_converts(tmp_path):
-    started, done = threading.Event(), threading.Event()
+    # The same conversion through the library's C export called with the lock held (ctypes'
+    # PyDLL keeps it) shows what the measure sees of a held lock: one stall as long as the
+    # conversion. Through the package the counter must keep stepping.
+    library = os.environ.get("VELKARO_LIBRARY",
+                             pathlib.Path(velkaro.__file__).parents[2] / "libVelkaro.so")
+    export = ctypes.PyDLL(str(library)).ResizeImage
+    export.argtypes = [ctypes.c_char_p, ctypes.c_char_p] + [ctypes.c_int32] * 4
+    source, settings = SAMPLES / "chelsea.bmp", (2000, 2000, 20, 500)
+    held, unlocked = tmp_path / "held", tmp_path / "unlocked"
+    held.mkdir()
+    unlocked.mkdir()
 
-    def convert():
-        started.set()
-        velkaro.resize(SAMPLES / "chelsea.bmp", tmp_path, max_width=2000, max_height=2000,
-                       sharpen=20, kb=500)
-        done.set()
+    def convert_holding_the_lock():
+        assert export(bytes(source), bytes(held), *settings) == 0
 
-    worker = threading.Thread(target=convert)
-    worker.start()
-    started.wait()
-    steps = 0
-    while not done.is_set():
-        steps += 1  # runs only while the conversion has let go of the interpreter
-    worker.join()
-    assert steps > 1000
+    def convert_through_the_package():
+        assert velkaro.resize(source, unlocked, max_width=2000, max_height=2000, sharpen=20,
+                              kb=500).ok
+
+    held_stall, held_took = longest_stall(convert_holding_the_lock)
+    stall, took = longest_stall(convert_through_the_package)
+    assert held_stall > 0.5 * held_took, (held_stall, held_took)
+    assert stall < 0.25 * took, (stall, took)
+    assert (unlocked / "chelsea.jpg").read_bytes() == (held / "chelsea.jpg").read_bytes()

@@ -2,48 +2,15 @@
 // for every format, and nothing leaks (the sanitizer builds check that).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <vector>
 
 #include "document/radidario.h"
 #include "formats/filetypes.h"
 #include "formats/streams.h"
+#include "support/allocation_meter.h"
 #include "support/pcx_files.h"
-
-namespace {
-
-// Allocations through operator new larger than this fail while it is not zero.
-thread_local std::size_t failAbove = 0;
-
-void* Allocate(std::size_t size) {
-    if (failAbove != 0 && size > failAbove) throw std::bad_alloc();
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace velkaro {
 namespace {
@@ -73,9 +40,9 @@ TEST_P(OutOfMemory, EndsTheLoadWithItsReason) {
     ASSERT_FALSE(io.Aborting) << "the picture must load with memory to spare";
 
     stream.SetPosition(0);
-    failAbove = 16384;
+    testing::FailAllocationsAbove(16384);
     io.LoadFromStream(stream, GetParam().fileType);
-    failAbove = 0;
+    testing::FailAllocationsAbove(0);
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(io.LoadFailure.kind, TLoadFailureKind::OutOfMemory)
         << DescribeLoadFailure(io.LoadFailure);
@@ -84,6 +51,8 @@ TEST_P(OutOfMemory, EndsTheLoadWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(
     OneReaderPerFamily, OutOfMemory,
     ::testing::Values(
+        // libpng's blocks.
+        TMemoryCase{"Png", ioPNG, [] { return FileBytes(VELKARO_SAMPLES_DIR "/coffee.png"); }},
         // A frame's indexes.
         TMemoryCase{"Gif", ioGIF, [] { return FileBytes(VELKARO_TEST_DATA "/gif/noise.gif"); }},
         // The picture's data read in one piece.

@@ -5,11 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "formats/gif/gif.h"
+#include "formats/ioparams.h"
+#include "formats/jpeg/jpeg.h"
+#include "formats/jpeg/jpegscanlimit.h"
 #include "formats/png/png.h"
+#include "formats/tiff/tiff.h"
 #include "formats/toolkit/sizelimit.h"
+#include "image/vazadirer.h"
 #include "library/uDLL.h"
+#include "support/allocation_meter.h"
 #include "support/hostile_files.h"
-#include "support/reader_run.h"
 #include "support/scratch_folder.h"
 
 namespace velkaro {
@@ -96,33 +102,122 @@ INSTANTIATE_TEST_SUITE_P(EveryReader, DeclaredSize, ::testing::ValuesIn(kDeclare
                              return name.substr(name.find('.') + 1);
                          });
 
+class TCountingStream : public TMemoryStream {
+  public:
+    explicit TCountingStream(const TBytes& bytes) {
+        TMemoryStream::Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+        SetPosition(0);
+    }
+    int64_t Read(void* buffer, int64_t count) override {
+        const int64_t got = TMemoryStream::Read(buffer, count);
+        bytesRead += got;
+        return got;
+    }
+    int64_t bytesRead = 0;
+};
+
+// What a reader did with a file held in memory: the bytes it read from its stream, the bytes
+// it allocated and the rows it reported done. Work that grows with the square of a
+// structure's count shows in one of them, where a test bounded by the result code alone would
+// only wait for it.
+struct TReadWork {
+    template <typename Reader>
+    TReadWork(const TBytes& bytes, Reader read) {
+        TCountingStream stream(bytes);
+        TIEBitmap bitmap;
+        TProgressRec progress;
+        progress.Aborting = &aborting;
+        const int64_t before = testing::AllocatedBytes();
+        read(stream, bitmap, params, progress);
+        bytesAllocated = testing::AllocatedBytes() - before;
+        bytesRead = stream.bytesRead;
+        rows = progress.val;
+    }
+
+    TIOParamsVals params;
+    bool aborting = false;
+    int64_t bytesRead = 0;
+    int64_t bytesAllocated = 0;
+    int32_t rows = 0;
+};
+
+// Each byte of the file once, give or take a codec's input buffer.
+constexpr int64_t kReadSlack = 64 << 10;
+// Far more than a reader keeps for one strip, frame or chunk; far less than a copy of a table
+// of all of them.
+constexpr int64_t kAllocationPerStructure = 1024;
+
 TEST_F(HostileInput, ProgressiveJpegScansAreBounded) {
     // Scans without data cost a pass over every block each; a bounded count keeps a
     // tiny file from costing seconds.
     const ResizeResult atLimit =
         Convert("at.jpg", testing::JpegDeclaring(2048, 2048, 64, /*progressive=*/true));
     EXPECT_EQ(atLimit.code, 0);
-    const ResizeResult beyond =
-        Convert("beyond.jpg", testing::JpegDeclaring(2048, 2048, 3000, /*progressive=*/true));
-    EXPECT_EQ(beyond.code, 3);
-    EXPECT_EQ(beyond.sizeRefusal.kind, TSizeRefusalKind::None);  // refused for its scans
+    const TBytes beyond = testing::JpegDeclaring(2048, 2048, 3000, /*progressive=*/true);
+    const ResizeResult refused = Convert("beyond.jpg", beyond);
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.sizeRefusal.kind, TSizeRefusalKind::None);  // refused for its scans
+
+    // The codec warns once for each of these scans (its data end at the next marker): the
+    // count says how many it passed over before giving up, not merely that it did.
+    const auto readJpeg = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
+                             TProgressRec& progress) {
+        ReadJpeg(stream, bitmap, params, progress);
+    };
+    const TReadWork atLimitRead(testing::JpegDeclaring(2048, 2048, 64, /*progressive=*/true),
+                                readJpeg);
+    EXPECT_EQ(atLimitRead.params.JpegWarningCount, 64);
+    const TReadWork beyondRead(beyond, readJpeg);
+    EXPECT_TRUE(beyondRead.aborting);
+    EXPECT_LE(beyondRead.params.JpegWarningCount, kMaxJpegScans);
 }
 
 TEST_F(HostileInput, ManyTinyGifFramesAreWalkedThrough) {
-    EXPECT_EQ(Convert("frames.gif", testing::GifDeclaring(2, 2, 200'000)).code, 0);
+    constexpr int kFrames = 200'000;
+    const TBytes gif = testing::GifDeclaring(2, 2, kFrames);
+    EXPECT_EQ(Convert("frames.gif", gif).code, 0);
+    const TReadWork work(
+        gif, [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress) {
+            TIEReadOptions options;
+            ReadGif(stream, bitmap, params, progress, options);
+        });
+    EXPECT_FALSE(work.aborting);
+    EXPECT_EQ(work.params.ImageCount(), kFrames);
+    EXPECT_LE(work.bytesRead, static_cast<int64_t>(gif.size()) + kReadSlack);
+    EXPECT_LE(work.bytesAllocated, kFrames * kAllocationPerStructure);
 }
 
 TEST_F(HostileInput, ManyTiffStripsAreReadOnce) {
     // Each strip once: work that grows with the square of the strip count never finishes.
-    EXPECT_EQ(Convert("strips.tif", testing::TiffDeclaring(1, 300'000, 300'000)).code, 0);
+    constexpr int kStrips = 300'000;
+    const TBytes tiff = testing::TiffDeclaring(1, kStrips, kStrips);
+    EXPECT_EQ(Convert("strips.tif", tiff).code, 0);
+    const TReadWork work(tiff, [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
+                                  TProgressRec& progress) {
+        TTiffReadOptions options;
+        ReadTiff(stream, bitmap, params, progress, options);
+    });
+    EXPECT_FALSE(work.aborting);
+    EXPECT_EQ(work.rows, kStrips);  // rows converted, one a strip
+    EXPECT_LE(work.bytesRead, static_cast<int64_t>(tiff.size()) + kReadSlack);
+    EXPECT_LE(work.bytesAllocated, kStrips * kAllocationPerStructure);
 }
 
 TEST_F(HostileInput, ManyCompressedPngTextsAreNotAllInflated) {
-    const TBytes png = testing::PngDeclaring(8, 8, testing::PngCompressedTexts(500, 4'000'000));
-    testing::TReaderRun run;
-    run.Read(ReadPng, png);
-    EXPECT_GT(run.params.PngTextKeys.size(), 0u);
-    EXPECT_LE(run.params.PngTextKeys.size(), 32u);
+    constexpr int kTexts = 500;
+    constexpr int64_t kInflated = 4'000'000;
+    const TBytes png = testing::PngDeclaring(8, 8, testing::PngCompressedTexts(kTexts, kInflated));
+    const TReadWork work(
+        png, [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress) {
+            TIEReadOptions options;
+            ReadPng(stream, bitmap, params, progress, options);
+        });
+    EXPECT_GT(work.params.PngTextKeys.size(), 0u);
+    EXPECT_LE(work.params.PngTextKeys.size(), 32u);
+    EXPECT_LE(work.bytesRead, static_cast<int64_t>(png.size()) + kReadSlack);
+    // At most the 32 texts kept, each inflated once, and the codec's own blocks: texts
+    // inflated and then dropped would show here.
+    EXPECT_LE(work.bytesAllocated, 40 * kInflated);
     EXPECT_EQ(Convert("texts.png", png).code, 0);
 }
 

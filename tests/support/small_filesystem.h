@@ -76,7 +76,8 @@ class SmallFileSystem {
     bool mounted_ = false;
 };
 
-// Mounting needs root: other users skip the test and are told why.
+// Mounting needs root: other users skip the test and are told why. CI runs as root, so there
+// such a skip fails the run (.ci/run).
 #define MOUNT_OR_SKIP(disk) \
     if (!(disk).Mounted()) GTEST_SKIP() << (disk).Unavailable()
 

@@ -81,11 +81,6 @@ void WriteFileText(const QString& path, const QString& text) {
     file.write(text.toUtf8());
 }
 
-int32_t ResizeDirectly(const ResizeCall& call) {
-    return ResizeImage(call.sourcePath.toUtf8().constData(), call.saveFolder.toUtf8().constData(),
-                       call.maxWidth, call.maxHeight, call.sharpenFactor, call.desiredKB);
-}
-
 }  // namespace
 
 class WindowTest : public QObject {
@@ -255,11 +250,11 @@ class WindowTest : public QObject {
             QCOMPARE(
                 (std::array{call.maxWidth, call.maxHeight, call.sharpenFactor, call.desiredKB}),
                 (std::array{300, 200, 0, 20}));
-            // What the library answers for this request, asked directly.
-            QCOMPARE(call.code, ResizeDirectly(call));
+            QCOMPARE(call.code, int32_t{VELKARO_OK});
             const QString output =
                 output_ + QLatin1Char('/') + QFileInfo(call.sourcePath).completeBaseName() + ".jpg";
-            QCOMPARE(QFile::exists(output), call.code == VELKARO_OK);
+            const QImage written(output);
+            QCOMPARE(written.size(), QSize(266, 200));  // 64 x 48 enlarged into 300 x 200
             QVERIFY(!call.buttonEnabled);
         }
         QVERIFY(form.Button1.isEnabled());
@@ -311,10 +306,8 @@ class WindowTest : public QObject {
         form.eDir.setText(saveFolder.isEmpty() ? pictures_ : folder_.filePath(saveFolder));
         form.Button1.click();
         QCOMPARE(form.calls.size(), std::size_t(1));
-        const int32_t answered = ResizeDirectly(form.calls.front());
-        QCOMPARE(form.lResult.text(), QString::number(answered));
-        if (answered == VELKARO_FAILED) QSKIP("the library still reports every request as failed");
-        QCOMPARE(answered, code);
+        QCOMPARE(form.calls.front().code, code);
+        QCOMPARE(form.lResult.text(), QString::number(code));
     }
 
     void anExceptionIsShownAndTheRunGoesOn() {
@@ -327,7 +320,8 @@ class WindowTest : public QObject {
         form.Button1.click();
         QCOMPARE(form.calls.size(), std::size_t(2));
         QCOMPARE(form.calls[1].resultShownBefore, QStringLiteral("Unexpected exception"));
-        QCOMPARE(form.lResult.text(), QString::number(form.calls[1].code));
+        QCOMPARE(form.calls[1].code, int32_t{VELKARO_OK});
+        QCOMPARE(form.lResult.text(), QString::number(VELKARO_OK));
     }
 
     void typedSpinTextIsPassedAsTyped() {
@@ -342,6 +336,8 @@ class WindowTest : public QObject {
         QCOMPARE(form.calls.size(), std::size_t(1));
         QCOMPARE(form.calls[0].maxWidth, 50);
         QCOMPARE(form.calls[0].sharpenFactor, 0);
+        QCOMPARE(form.calls[0].code,
+                 int32_t{VELKARO_OK});  // the library brings the width up to 100
     }
 
     void refusedSettingsWritesAreReported() {

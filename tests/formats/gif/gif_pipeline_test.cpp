@@ -62,8 +62,14 @@ TEST_F(GifPipeline, TransparentPicture) {
     const testing::TDecodedJpeg jpeg = Convert("transparent.gif", Fixture("transparent.gif"), 120);
     ASSERT_EQ(jpeg.width, 120);
     ASSERT_EQ(jpeg.height, 90);
-    ExpectNear(At(jpeg, 6, 6), {200, 30, 30}, 24);    // opaque red column
-    ExpectNear(At(jpeg, 114, 6), {30, 30, 200}, 24);  // opaque blue column
+    ExpectNear(At(jpeg, 6, 6), {200, 30, 30}, 6);    // opaque red column
+    ExpectNear(At(jpeg, 114, 6), {30, 30, 200}, 6);  // opaque blue column
+    // The disc of the transparent index (white in the table, radius 8 about source pixel
+    // (20, 15)) reaches the JPEG in the grey that fully transparent pixels take before
+    // resampling, not in the table's colour.
+    for (const auto& [x, y] : {std::pair{60, 45}, {48, 45}, {72, 45}, {60, 33}, {60, 57}}) {
+        ExpectNear(At(jpeg, x, y), {128, 128, 128}, 6);
+    }
 }
 
 TEST_F(GifPipeline, AnimationFitsTheBoxByItsScreen) {
