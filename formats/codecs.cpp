@@ -15,6 +15,7 @@
 #include "formats/psd/psd.h"
 #include "formats/tga/tga.h"
 #include "formats/tiff/tiff.h"
+#include "formats/webp/webp.h"
 
 namespace velkaro {
 namespace {
@@ -87,6 +88,8 @@ constexpr TIECodec kCodecs[] = {
     {ioWBMP, ReadWbmp, nullptr},
     // Row byte counts and rows are small reads: through the read buffer.
     {ioPSD, ReadPsdFile, nullptr},
+    // WebP files are taken in one read, straight from the file.
+    {ioWEBP, ReadWebp, nullptr, false},
 };
 
 }  // namespace

@@ -48,6 +48,7 @@ constexpr TBuiltInEntry kBuiltInFormats[] = {
     {ioIEV, "Vectorial objects", "IEV", true, true, 0},
     {ioLYR, "Layers", "LYR", true, true, 0},
     {ioALL, "Layers and objects", "ALL", true, true, 0},
+    {ioWEBP, "WebP", "WEBP", true, false, 0},
 };
 
 // Built-in entries carry placeholders: what counts is whether a routine is present. A format

@@ -21,6 +21,14 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
     if (count > 0 && Write(buffer, count) != count) throw EInOutError("Stream write error");
 }
 
+std::vector<uint8_t> ReadToEnd(TStream& stream) {
+    const int64_t size = stream.Size() - stream.Position();
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    const int64_t got = bytes.empty() ? 0 : stream.Read(bytes.data(), size);
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+    return bytes;
+}
+
 // ---------------------------------------------------------------------------------------
 // TMemoryStream
 

@@ -28,6 +28,9 @@ class TStream {
     void WriteBuffer(const void* buffer, int64_t count);
 };
 
+// The bytes from the stream's position to its end (fewer when reading stops early).
+std::vector<uint8_t> ReadToEnd(TStream& stream);
+
 // Growable memory block; Clear empties it (size 0, position 0) and keeps its capacity.
 class TMemoryStream : public TStream {
   public:

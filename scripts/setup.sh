@@ -13,6 +13,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   # codecs and colour management
   libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgs-common
+  # the newer formats, read through their own libraries
+  libwebp-dev
   # tester window
   qt6-base-dev
   # Python package, its tests and its batches on Dask
@@ -24,6 +26,9 @@ packages=(
   netpbm python3-pil libgif-dev
   # test-only: libtiff as the TIFF reader's yardstick, its tools make the TIFF fixtures
   libtiff-dev libtiff-tools
+  # test-only: the newer formats' own encoders make their fixtures and their decoders are the
+  # yardsticks
+  webp
 )
 
 for option in "$@"; do

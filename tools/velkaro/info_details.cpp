@@ -1,6 +1,10 @@
 #include "tools/velkaro/info_details.h"
 
+#include <variant>
+
+#include "formats/infolines.h"
 #include "formats/ioparams.h"
+#include "formats/webp/webp.h"
 #include "tools/velkaro/text.h"
 
 namespace velkaro::cli {
@@ -14,11 +18,29 @@ struct TDetailsRow {
     TDetailsFunction details;
 };
 
+// The lines a format's own function gives, as details.
+template <TInfoLinesFunction lines>
+std::vector<InfoDetail> FromInfoLines(const TIOParamsVals& params) {
+    std::vector<InfoDetail> details;
+    for (const TInfoLine& line : lines(params)) {
+        details.push_back(
+            std::visit([&](const auto& value) { return Detail(line.label, value); }, line.value));
+    }
+    return details;
+}
+
 // One row per format with fields of its own.
 const std::vector<TDetailsRow> kDetails = {
-    {ioPCX, PcxDetails},  {ioDCX, DcxDetails},    {ioTGA, TgaDetails},
-    {ioICO, IconDetails}, {ioCUR, CursorDetails}, {ioPXM, AnymapDetails},
-    {ioGIF, GifDetails},  {ioTIFF, TiffDetails},  {ioPSD, PsdDetails},
+    {ioPCX, PcxDetails},
+    {ioDCX, DcxDetails},
+    {ioTGA, TgaDetails},
+    {ioICO, IconDetails},
+    {ioCUR, CursorDetails},
+    {ioPXM, AnymapDetails},
+    {ioGIF, GifDetails},
+    {ioTIFF, TiffDetails},
+    {ioPSD, PsdDetails},
+    {ioWEBP, FromInfoLines<WebpInfoLines>},
 };
 
 }  // namespace
