@@ -5,6 +5,7 @@
 #include "formats/bmp/bmp.h"
 #include "formats/filetypes.h"
 #include "formats/gif/gif.h"
+#include "formats/heif/heif.h"
 #include "formats/ico/ico.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
@@ -88,6 +89,9 @@ constexpr TIECodec kCodecs[] = {
     {ioWBMP, ReadWbmp, nullptr},
     // Row byte counts and rows are small reads: through the read buffer.
     {ioPSD, ReadPsdFile, nullptr},
+    // libheif reads the boxes in small pieces: through the read buffer.
+    {ioHEIF, ReadHeif, nullptr},
+    {ioAVIF, ReadHeif, nullptr},
     // WebP files are taken in one read, straight from the file.
     {ioWEBP, ReadWebp, nullptr, false},
 };

@@ -48,6 +48,8 @@ constexpr TBuiltInEntry kBuiltInFormats[] = {
     {ioIEV, "Vectorial objects", "IEV", true, true, 0},
     {ioLYR, "Layers", "LYR", true, true, 0},
     {ioALL, "Layers and objects", "ALL", true, true, 0},
+    {ioHEIF, "HEIF Image", "HEIC;HEIF;HIF", true, false, 0},
+    {ioAVIF, "AV1 Image File", "AVIF", true, false, 0},
     {ioWEBP, "WebP", "WEBP", true, false, 0},
 };
 

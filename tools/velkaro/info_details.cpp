@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "formats/heif/heif.h"
 #include "formats/infolines.h"
 #include "formats/ioparams.h"
 #include "formats/webp/webp.h"
@@ -40,6 +41,8 @@ const std::vector<TDetailsRow> kDetails = {
     {ioGIF, GifDetails},
     {ioTIFF, TiffDetails},
     {ioPSD, PsdDetails},
+    {ioHEIF, FromInfoLines<HeifInfoLines>},
+    {ioAVIF, FromInfoLines<HeifInfoLines>},
     {ioWEBP, FromInfoLines<WebpInfoLines>},
 };
 
