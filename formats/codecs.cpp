@@ -10,6 +10,7 @@
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpegmetadata.h"
+#include "formats/jxl/jxl.h"
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
 #include "formats/pnm/pnm.h"
@@ -92,8 +93,9 @@ constexpr TIECodec kCodecs[] = {
     // libheif reads the boxes in small pieces: through the read buffer.
     {ioHEIF, ReadHeif, nullptr},
     {ioAVIF, ReadHeif, nullptr},
-    // WebP files are taken in one read, straight from the file.
+    // WebP and JPEG XL files are taken in one read, straight from the file.
     {ioWEBP, ReadWebp, nullptr, false},
+    {ioJXL, ReadJxl, nullptr, false},
 };
 
 }  // namespace

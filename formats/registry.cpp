@@ -51,6 +51,7 @@ constexpr TBuiltInEntry kBuiltInFormats[] = {
     {ioHEIF, "HEIF Image", "HEIC;HEIF;HIF", true, false, 0},
     {ioAVIF, "AV1 Image File", "AVIF", true, false, 0},
     {ioWEBP, "WebP", "WEBP", true, false, 0},
+    {ioJXL, "JPEG XL", "JXL", true, false, 0},
 };
 
 // Built-in entries carry placeholders: what counts is whether a routine is present. A format

@@ -14,7 +14,7 @@ packages=(
   # codecs and colour management
   libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgs-common
   # the newer formats, read through their own libraries
-  libheif-dev libwebp-dev
+  libheif-dev libwebp-dev libjxl-dev
   # tester window
   qt6-base-dev
   # Python package, its tests and its batches on Dask
@@ -28,7 +28,7 @@ packages=(
   libtiff-dev libtiff-tools
   # test-only: the newer formats' own encoders make their fixtures and their decoders are the
   # yardsticks
-  libheif-examples libavif-bin webp libimage-exiftool-perl
+  libheif-examples libavif-bin webp libjxl-tools libimage-exiftool-perl
 )
 
 for option in "$@"; do

@@ -5,6 +5,7 @@
 #include "formats/heif/heif.h"
 #include "formats/infolines.h"
 #include "formats/ioparams.h"
+#include "formats/jxl/jxl.h"
 #include "formats/webp/webp.h"
 #include "tools/velkaro/text.h"
 
@@ -44,6 +45,7 @@ const std::vector<TDetailsRow> kDetails = {
     {ioHEIF, FromInfoLines<HeifInfoLines>},
     {ioAVIF, FromInfoLines<HeifInfoLines>},
     {ioWEBP, FromInfoLines<WebpInfoLines>},
+    {ioJXL, FromInfoLines<JxlInfoLines>},
 };
 
 }  // namespace

@@ -1,0 +1,28 @@
+// What a JPEG XL file says before any pixel is decoded: sizes, samples, colour profile, frames
+// and its metadata boxes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velkaro {
+
+struct TJxlHeader {
+    int32_t width = 0;  // as displayed, after the orientation
+    int32_t height = 0;
+    int32_t storedWidth = 0;  // as coded
+    int32_t storedHeight = 0;
+    int32_t bitsPerSample = 0;
+    bool alpha = false;
+    int32_t frames = 0;  // displayed frames
+    bool recompressedJpeg = false;
+    std::vector<uint8_t> iccProfile;  // of the decoded pixels; empty for plain sRGB
+    std::vector<uint8_t> exif;        // the Exif box: an offset, then the TIFF structure
+    std::vector<uint8_t> xmp;
+};
+
+// Reads everything but the pixels of `file`. False when libjxl finds no picture.
+bool ReadJxlHeader(std::span<const uint8_t> file, TJxlHeader& header);
+
+}  // namespace velkaro
