@@ -23,10 +23,8 @@ namespace {
 constexpr int64_t kJxlPixelsPerByte = 1 << 20;
 
 void WriteRecord(const TJxlHeader& header, TIOParamsVals& params) {
-    params.Width = header.width;
-    params.Height = header.height;
-    params.StoredWidth = header.storedWidth;
-    params.StoredHeight = header.storedHeight;
+    params.Width = params.StoredWidth = header.width;
+    params.Height = params.StoredHeight = header.height;
     params.BitsPerSample = header.bitsPerSample;
     params.SamplesPerPixel = header.alpha ? 4 : 3;
     params.SetImageCount(header.frames);
@@ -46,15 +44,19 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
           TIEReadOptions& options) {
     const std::vector<uint8_t> file = ReadToEnd(stream);
     TJxlHeader header;
-    if (!ReadJxlHeader(file, header)) return progress.SetAborting();
+    ReadJxlHeader(file, header);
+    if (!header.sized) return progress.SetAborting();
     WriteRecord(header, params);
     TakeMetadata(header, params);
-    if (options.headerOnly) return;
-    if (header.width <= 0 || header.height <= 0) return progress.SetAborting();
-    if (!AdmitPictureSize(progress, header.width, header.height, static_cast<int64_t>(file.size()),
+    // A size beyond the ceiling is the reason given, even when the rest is broken too.
+    if (!options.headerOnly &&
+        !AdmitPictureSize(progress, header.width, header.height, static_cast<int64_t>(file.size()),
                           kJxlPixelsPerByte)) {
         return;
     }
+    if (!header.decodable) return progress.SetAborting();
+    if (options.headerOnly) return;
+    if (header.width <= 0 || header.height <= 0) return progress.SetAborting();
     TRgbRowTarget target(bitmap, options, progress);
     if (!DecodeJxlFrame(file, header, target, progress)) progress.SetAborting();
     target.Finish();

@@ -2,7 +2,8 @@
 
 #include <jxl/decode.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "formats/jxl/jxldecoder.h"
@@ -39,13 +40,10 @@ void TakeProfile(JxlDecoder* decoder, TJxlHeader& header) {
     }
 }
 
+// A decoder that turns the picture (the default) gives its sizes as turned.
 void TakeBasicInfo(const JxlBasicInfo& info, TJxlHeader& header) {
-    header.storedWidth = static_cast<int32_t>(std::min<uint32_t>(info.xsize, INT32_MAX));
-    header.storedHeight = static_cast<int32_t>(std::min<uint32_t>(info.ysize, INT32_MAX));
-    // Orientations 5 to 8 exchange the sides.
-    const bool transposed = info.orientation >= JXL_ORIENT_TRANSPOSE;
-    header.width = transposed ? header.storedHeight : header.storedWidth;
-    header.height = transposed ? header.storedWidth : header.storedHeight;
+    header.width = static_cast<int32_t>(std::min<uint32_t>(info.xsize, INT32_MAX));
+    header.height = static_cast<int32_t>(std::min<uint32_t>(info.ysize, INT32_MAX));
     header.bitsPerSample = static_cast<int32_t>(info.bits_per_sample);
     header.alpha = info.alpha_bits > 0;
 }
@@ -100,21 +98,20 @@ class TBoxReader {
 
 }  // namespace
 
-bool ReadJxlHeader(std::span<const uint8_t> file, TJxlHeader& header) {
+void ReadJxlHeader(std::span<const uint8_t> file, TJxlHeader& header) {
     const TJxlDecoder decoder = NewJxlDecoder(
         file, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME | JXL_DEC_BOX);
     if (!decoder || JxlDecoderSetDecompressBoxes(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS) {
-        return false;
+        return;
     }
     TBoxReader boxes(decoder.get());
-    bool basicInfo = false;
     for (;;) {
         switch (JxlDecoderProcessInput(decoder.get())) {
             case JXL_DEC_BASIC_INFO: {
                 JxlBasicInfo info{};
-                if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return false;
+                if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return;
                 TakeBasicInfo(info, header);
-                basicInfo = true;
+                header.sized = true;
                 break;
             }
             case JXL_DEC_COLOR_ENCODING:
@@ -131,10 +128,12 @@ bool ReadJxlHeader(std::span<const uint8_t> file, TJxlHeader& header) {
                 break;
             case JXL_DEC_SUCCESS:
                 boxes.Finish();
-                return basicInfo;
-            default:  // an error, or the file ends early
+                header.decodable = true;
+                return;
+            default:  // an error, or the file ends early: its first rows may still be there
                 boxes.Finish();
-                return basicInfo && header.frames > 0;
+                header.decodable = header.frames > 0;
+                return;
         }
     }
 }

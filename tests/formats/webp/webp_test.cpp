@@ -1,0 +1,183 @@
+#include "formats/webp/webp.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "formats/markers.h"
+#include "formats/toolkit/sizelimit.h"
+#include "support/library_yardstick.h"
+#include "support/row_recorder.h"
+
+namespace velkaro {
+namespace {
+
+using testing::FileBytes;
+using testing::FixturePath;
+using testing::TReaderRun;
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+    return FileBytes(FixturePath("webp", name));
+}
+
+// libwebp turns YUV into RGB the same way for dwebp and for us: equal samples, also for lossy
+// files.
+TEST(WebpYardstick, FixturesDecodeAsDwebpDecodesThem) {
+    for (const char* name : {"lossy.webp", "lossless.webp", "alpha_lossy.webp",
+                             "alpha_lossless.webp", "animated.webp", "metadata.webp"}) {
+        testing::ExpectYardstickPixels(ReadWebp, "webp", name);
+    }
+}
+
+struct HeaderCase {
+    const char* file;
+    const char* codec;
+    int32_t samples;
+    int32_t frames;
+};
+
+class WebpHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(WebpHeader, FillsTheRecordWithoutDecoding) {
+    const HeaderCase& c = GetParam();
+    TReaderRun run;
+    run.Read(ReadWebp, Fixture(c.file), true);
+    EXPECT_FALSE(run.aborting);
+    EXPECT_TRUE(run.bitmap.IsEmpty());
+    EXPECT_EQ(run.params.Width, 45);
+    EXPECT_EQ(run.params.Height, 29);
+    EXPECT_EQ(run.params.BitsPerSample, 8);
+    EXPECT_EQ(run.params.SamplesPerPixel, c.samples);
+    EXPECT_EQ(run.params.ImageCount(), c.frames);
+    EXPECT_EQ(run.params.CodecName, c.codec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Webp, WebpHeader,
+                         ::testing::Values(HeaderCase{"lossy.webp", "lossy WebP", 3, 1},
+                                           HeaderCase{"alpha_lossless.webp", "lossless WebP", 4, 1},
+                                           HeaderCase{"animated.webp", "lossless WebP", 3, 2}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST(Webp, ChunksGoWhereAJpegSourcesMetadataGoes) {
+    TReaderRun run;
+    run.Read(ReadWebp, Fixture("metadata.webp"));
+    ASSERT_FALSE(run.aborting);
+    EXPECT_TRUE(run.params.HasExif);
+    EXPECT_EQ(run.params.ExifMake, "Velkaro Test");
+    EXPECT_EQ(run.params.ExifModel, "Fixture Camera");
+    // As for a JPEG source: the pixels as stored, the orientation kept for the copy.
+    EXPECT_EQ(run.params.ExifOrientation(), 6);
+    EXPECT_EQ(run.bitmap.Width(), 45);
+    EXPECT_NE(run.params.XmpPacket.find("xmpmeta"), std::string::npos);
+    ASSERT_TRUE(run.params.HasSourceColorProfile());
+    EXPECT_EQ(run.params.SourceColorProfile().Description(), "sRGB built-in");
+    const TIEMarkerList& markers = run.params.JpegMarkerList;
+    ASSERT_EQ(markers.Count(), 1);
+    EXPECT_EQ(markers.MarkerCode(0), kMarkerAPP2);
+    EXPECT_TRUE(MarkerDataIsText(markers.MarkerData(0), "ICC_PROFILE"));
+    EXPECT_EQ(markers.MarkerData(0).size(), 14 + run.params.SourceColorProfile().Raw().size());
+}
+
+TEST(Webp, StillsWithoutAlphaStreamTheirRowsInOrder) {
+    const std::vector<uint8_t> file = Fixture("lossy.webp");
+    TReaderRun whole;
+    whole.Read(ReadWebp, file);
+    testing::TRowRecorder rows;
+    TMemoryStream stream = testing::StreamOf(file);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    TIEReadOptions options;
+    options.rowStream = &rows;
+    ReadWebp(stream, bitmap, params, progress, options);
+    EXPECT_FALSE(aborting);
+    EXPECT_TRUE(bitmap.IsEmpty());
+    std::vector<int32_t> expectedOrder(29);
+    std::iota(expectedOrder.begin(), expectedOrder.end(), 0);
+    EXPECT_EQ(rows.order, expectedOrder);
+    for (int y = 0; y < 29; ++y) {
+        const uint8_t* row = whole.bitmap.ScanRow(y);
+        EXPECT_EQ(rows.rows[y], std::vector<uint8_t>(row, row + 45 * 3)) << y;
+    }
+}
+
+TEST(Webp, IgnoringAlphaLeavesNoMask) {
+    TMemoryStream stream = testing::StreamOf(Fixture("alpha_lossy.webp"));
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    TIEReadOptions options;
+    options.ignoreAlpha = true;
+    ReadWebp(stream, bitmap, params, progress, options);
+    EXPECT_FALSE(aborting);
+    EXPECT_FALSE(options.alphaMask);
+    EXPECT_EQ(bitmap.Width(), 45);
+}
+
+TEST(Webp, AFileCutShortKeepsItsFirstRowsAndAborts) {
+    std::vector<uint8_t> file = Fixture("lossy.webp");
+    TReaderRun whole;
+    whole.Read(ReadWebp, file);
+    file.resize(file.size() * 3 / 4);
+    TReaderRun cut;
+    cut.Read(ReadWebp, file);
+    EXPECT_TRUE(cut.aborting);
+    ASSERT_EQ(cut.bitmap.Height(), 29);
+    EXPECT_EQ(cut.bitmap.Pixels_ie24RGB(3, 0), whole.bitmap.Pixels_ie24RGB(3, 0));
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+class WebpBad : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(WebpBad, Aborts) {
+    TReaderRun run;
+    run.Read(ReadWebp, GetParam().bytes);
+    EXPECT_TRUE(run.aborting);
+}
+
+std::vector<uint8_t> Damaged(size_t at) {
+    std::vector<uint8_t> file = Fixture("lossless.webp");
+    for (size_t i = at; i < file.size(); ++i) file[i] ^= 0x5A;
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Webp, WebpBad,
+    ::testing::Values(BadCase{"Empty", {}}, BadCase{"NotRiff", testing::Bytes("RIFX....WEBP")},
+                      BadCase{"HeaderOnly", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'}},
+                      BadCase{"ScrambledImageData", Damaged(25)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Webp, ALoweredCeilingRefusesTheCanvasBeforeDecoding) {
+    SetPixelCeiling(45 * 29 - 1);
+    TReaderRun run;
+    run.Read(ReadWebp, Fixture("lossy.webp"));
+    SetPixelCeiling(kDefaultPixelCeiling);
+    EXPECT_TRUE(run.aborting);
+    EXPECT_TRUE(run.bitmap.IsEmpty());
+}
+
+TEST(Webp, ProbeReadsTheSignatureAndKeepsThePosition) {
+    TMemoryStream webp = testing::StreamOf(Fixture("lossy.webp"));
+    EXPECT_TRUE(IsWebpStream(webp));
+    EXPECT_EQ(webp.Position(), 0);
+    TMemoryStream other =
+        testing::StreamOf({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't'});
+    EXPECT_FALSE(IsWebpStream(other));
+    TMemoryStream tiny = testing::StreamOf(testing::Bytes("RIFF"));
+    EXPECT_FALSE(IsWebpStream(tiny));
+    EXPECT_EQ(tiny.Position(), 0);
+}
+
+}  // namespace
+}  // namespace velkaro

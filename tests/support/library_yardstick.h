@@ -1,0 +1,54 @@
+// Checks for the readers of formats decoded by their own libraries: a fixture read in full
+// against its yardstick (NAME.ppm, NAME.alpha.ppm written by tests/data/<format>/make_fixtures.sh
+// from the library's own decoding tool).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "support/byte_stream.h"
+#include "support/ppm_file.h"
+#include "support/reader_run.h"
+
+namespace velkaro::testing {
+
+inline std::string FixturePath(const std::string& folder, const std::string& file) {
+    return std::string(VELKARO_TEST_DATA) + "/" + folder + "/" + file;
+}
+
+// Reads the fixture and expects every sample within `tolerance` of the yardstick, and a mask
+// exactly when the yardstick has alpha below 255 somewhere (an opaque mask is left out).
+inline void ExpectYardstickPixels(TReaderFunction read, const std::string& folder,
+                                  const std::string& file, int tolerance = 0) {
+    SCOPED_TRACE(file);
+    const std::string base = FixturePath(folder, file.substr(0, file.rfind('.')));
+    const TPpmPicture expected = ReadPpm(base + ".ppm");
+    const TPpmPicture alpha = ReadPpm(base + ".alpha.ppm");
+    ASSERT_GT(expected.width, 0) << "no yardstick for " << file;
+    TReaderRun run;
+    run.Read(read, FileBytes(FixturePath(folder, file)));
+    ASSERT_FALSE(run.aborting);
+    ASSERT_EQ(run.bitmap.Width(), expected.width);
+    ASSERT_EQ(run.bitmap.Height(), expected.height);
+    const bool seeThrough = std::any_of(alpha.rgb.begin(), alpha.rgb.end(),
+                                        [](uint8_t value) { return value != 255; });
+    ASSERT_EQ(run.mask != nullptr, seeThrough);
+    int worst = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const TRGB got = run.bitmap.Pixels_ie24RGB(x, y);
+            const TRGB want = expected.At(x, y);
+            worst = std::max({worst, std::abs(got.r - want.r), std::abs(got.g - want.g),
+                              std::abs(got.b - want.b)});
+            if (seeThrough) {
+                ASSERT_EQ(run.mask->Pixel(x, y), alpha.At(x, y).r) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_LE(worst, tolerance);
+}
+
+}  // namespace velkaro::testing
