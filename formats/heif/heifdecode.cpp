@@ -73,6 +73,12 @@ bool DecodeHeifPicture(heif_context* context, const heif_image_handle* picture, 
     if (!image || progress.IsAborting()) return false;
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    // libheif keeps the size the coded stream gives, whatever the file declared (and the size
+    // ceiling was held against): a picture of another size is bad data.
+    if (width != heif_image_handle_get_width(picture) ||
+        height != heif_image_handle_get_height(picture)) {
+        return false;
+    }
     const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
     int stride = 0;
     const uint8_t* rows =

@@ -11,9 +11,10 @@ namespace velkaro {
 class TRgbRowTarget;
 
 // Decodes `picture` of `context`, turned, mirrored and cropped as the file says, and hands its
-// rows to `target` (`Begin` runs here, with the decoded size). With `alpha` the picture's alpha
-// channel comes along. Extra threads decode grid tiles only while spare cores are free. False on
-// a library error, when memory runs out or when `progress` asks to stop.
+// rows to `target` (`Begin` runs here). With `alpha` the picture's alpha channel comes along.
+// Extra threads decode grid tiles only while spare cores are free. False on a library error, a
+// decoded size other than the declared one, when memory runs out or when `progress` asks to
+// stop.
 bool DecodeHeifPicture(heif_context* context, const heif_image_handle* picture, bool alpha,
                        TRgbRowTarget& target, TProgressRec& progress);
 

@@ -16,7 +16,7 @@ void Split(const Sample* samples, int channels, int32_t width, uint8_t* bgr, uin
         bgr[0] = to8(samples[2]);
         bgr[1] = to8(samples[1]);
         bgr[2] = to8(samples[0]);
-        if (channels == 4 && alpha != nullptr) alpha[x] = to8(samples[3]);
+        if (alpha != nullptr) alpha[x] = channels == 4 ? to8(samples[3]) : 255;
     }
 }
 

@@ -13,7 +13,7 @@ namespace velkaro {
 class TIEBitmap;
 class TIEMask;
 
-// `channels` is 3 or 4; `alpha` may be null, and is left alone for 3 channels.
+// `channels` is 3 or 4; `alpha` may be null, and takes 255 (opaque) from 3 channels.
 void SplitRgbRow(const uint8_t* samples, int channels, int32_t width, uint8_t* bgr, uint8_t* alpha);
 // Samples of `bitDepth` bits (9..16) in 16-bit units keep their high 8 bits, the way 16-bit PNG
 // samples are reduced.

@@ -112,11 +112,12 @@ TEST(Heif, PicturesWithoutAlphaStreamTheirRowsInOrder) {
     }
 }
 
-// The file with its ispe box saying `width` × `height`.
+// The file with the primary picture's ispe box saying `width` × `height` (the encoder made a
+// grid of one tile: the tile's ispe comes first, the grid's last).
 std::vector<uint8_t> Declaring(uint32_t width, uint32_t height) {
     std::vector<uint8_t> file = Fixture("hevc_rgb.heic");
     static constexpr char kIspe[] = "ispe";
-    const auto at = std::search(file.begin(), file.end(), kIspe, kIspe + 4);
+    const auto at = std::find_end(file.begin(), file.end(), kIspe, kIspe + 4);
     EXPECT_NE(at, file.end());
     auto put = [](std::vector<uint8_t>::iterator p, uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8) *p++ = static_cast<uint8_t>(v >> shift);
@@ -151,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCase{"Empty", {}}, BadCase{"NotHeif", testing::Bytes("GIF89a.......")},
                       BadCase{"CutInTheBoxes", Cut(100)}, BadCase{"CutInThePicture", Cut(450)},
                       // Declared far beyond the ceiling: refused before anything is decoded.
-                      BadCase{"Declares60000Squared", Declaring(60000, 60000)}),
+                      BadCase{"Declares60000Squared", Declaring(60000, 60000)},
+                      // The coded picture is 45 × 29, whatever the file declares.
+                      BadCase{"DeclaresMoreThanItsStream", Declaring(20000, 20000)},
+                      BadCase{"DeclaresLessThanItsStream", Declaring(40, 25)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Heif, ALoweredCeilingRefusesThePictureWithItsReason) {

@@ -158,6 +158,72 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"ScrambledImageData", Damaged(25)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* fourCc, const std::vector<uint8_t>& data) {
+    out.insert(out.end(), fourCc, fourCc + 4);
+    PutLE(out, static_cast<uint32_t>(data.size()), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    if (data.size() % 2 != 0) out.push_back(0);
+}
+
+// An animation on a `width` × `height` canvas whose one frame is the 45 × 29 lossless fixture.
+std::vector<uint8_t> AnimationOnCanvas(uint32_t width, uint32_t height) {
+    const std::vector<uint8_t> still = Fixture("lossless.webp");
+    const std::vector<uint8_t> vp8l(still.begin() + 12, still.end());  // the VP8L chunk
+    std::vector<uint8_t> header = {0x02, 0, 0, 0};                     // animation
+    PutLE(header, width - 1, 3);
+    PutLE(header, height - 1, 3);
+    std::vector<uint8_t> frame;
+    PutLE(frame, 0, 6);  // at 0, 0
+    PutLE(frame, 44, 3);
+    PutLE(frame, 28, 3);
+    PutLE(frame, 100, 3);  // duration
+    frame.push_back(0);
+    frame.insert(frame.end(), vp8l.begin(), vp8l.end());
+    std::vector<uint8_t> chunks = {'W', 'E', 'B', 'P'};
+    PutChunk(chunks, "VP8X", header);
+    PutChunk(chunks, "ANIM", {0, 0, 0, 0, 0, 0});
+    PutChunk(chunks, "ANMF", frame);
+    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+    PutLE(file, static_cast<uint32_t>(chunks.size()), 4);
+    file.insert(file.end(), chunks.begin(), chunks.end());
+    return file;
+}
+
+TEST(Webp, AFrameSmallerThanItsCanvasLeavesTheRestTransparent) {
+    TReaderRun run;
+    run.Read(ReadWebp, AnimationOnCanvas(60, 40));
+    ASSERT_FALSE(run.aborting);
+    ASSERT_EQ(run.bitmap.Width(), 60);
+    ASSERT_TRUE(run.mask);
+    EXPECT_EQ(run.mask->Pixel(44, 28), 255);
+    EXPECT_EQ(run.mask->Pixel(45, 28), 0);
+    EXPECT_EQ(run.mask->Pixel(44, 29), 0);
+    TReaderRun still;
+    still.Read(ReadWebp, Fixture("lossless.webp"));
+    EXPECT_EQ(run.bitmap.Pixels_ie24RGB(44, 28), still.bitmap.Pixels_ie24RGB(44, 28));
+}
+
+TEST(Webp, ACanvasOverTheCeilingIsRefusedWithItsReason) {
+    TMemoryStream stream = testing::StreamOf(AnimationOnCanvas(60000, 60000));
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    bool aborting = false;
+    TSizeRefusal refusal;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    progress.Refusal = &refusal;
+    TIEReadOptions options;
+    ReadWebp(stream, bitmap, params, progress, options);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(refusal.kind, TSizeRefusalKind::OverPixelCeiling);
+    EXPECT_EQ(refusal.pixels, int64_t{60000} * 60000);
+    EXPECT_TRUE(bitmap.IsEmpty());
+}
+
 TEST(Webp, ALoweredCeilingRefusesTheCanvasBeforeDecoding) {
     SetPixelCeiling(45 * 29 - 1);
     TReaderRun run;
