@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
+#include "base/corebudget.h"
 #include "formats/toolkit/rgbrows.h"
+#include "image/blockalloc.h"
 
 namespace velkaro {
 namespace {
@@ -18,13 +21,32 @@ struct TDecoderDeleter {
     void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
 };
 
+// A decoder writing into `pixels`; it filters lossy pictures on a thread of its own when
+// `spareCore` holds a core for it.
+std::unique_ptr<WebPIDecoder, TDecoderDeleter> NewDecoder(TMemoryBlock& pixels, size_t stride,
+                                                          bool alpha, bool spareCore) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return nullptr;
+    config.options.use_threads = spareCore ? 1 : 0;
+    config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pixels.Data();
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = pixels.Size();
+    return std::unique_ptr<WebPIDecoder, TDecoderDeleter>(WebPIDecode(nullptr, 0, &config));
+}
+
 }  // namespace
 
 bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target) {
     const int channels = frame.alpha ? 4 : 3;
-    // Null output: the decoder keeps the frame's pixels itself and frees them with itself.
-    std::unique_ptr<WebPIDecoder, TDecoderDeleter> decoder(
-        WebPINewRGB(frame.alpha ? MODE_RGBA : MODE_RGB, nullptr, 0, 0));
+    const size_t stride = static_cast<size_t>(frame.width) * channels;
+    // libwebp wants room for the whole frame, but never goes back to rows it finished: their
+    // pages are given back once the target has them, so only the rows in progress take memory.
+    TMemoryBlock pixels = TMemoryBlock::Allocate(stride * frame.height, iaSystemBlocks);
+    if (!pixels) return false;
+    const std::optional<TCoreLease> spareCore = TCoreLease::TrySpare();
+    const auto decoder = NewDecoder(pixels, stride, frame.alpha, spareCore.has_value());
     if (!decoder) return false;
     size_t given = 0;
     int32_t sent = 0;
@@ -34,14 +56,15 @@ bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target) {
         int lastRow = 0;
         int width = 0;
         int height = 0;
-        int stride = 0;
-        const uint8_t* rows = WebPIDecGetRGB(decoder.get(), &lastRow, &width, &height, &stride);
-        if (rows != nullptr) {
+        int rowBytes = 0;
+        if (WebPIDecGetRGB(decoder.get(), &lastRow, &width, &height, &rowBytes) != nullptr) {
             if (width != frame.width || height != frame.height) return false;
+            const int32_t first = sent;
             for (; sent < lastRow; ++sent) {
-                target.PutRow(frame.y + sent, frame.x, width,
-                              rows + static_cast<ptrdiff_t>(sent) * stride, channels);
+                target.PutRow(frame.y + sent, frame.x, width, pixels.Data() + sent * stride,
+                              channels);
             }
+            pixels.ReleasePages(first * stride, (sent - first) * stride);
             if (target.Progress(sent)) return false;
         }
         if (status == VP8_STATUS_OK) return sent == frame.height;
