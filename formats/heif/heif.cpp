@@ -5,12 +5,14 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <array>
 
 #include "formats/heif/heifbrand.h"
 #include "formats/heif/heifdecode.h"
 #include "formats/heif/heiffile.h"
 #include "formats/heif/heifmetadata.h"
+#include "formats/heif/heiftracks.h"
 #include "formats/ioparams.h"
 #include "formats/toolkit/rgbrows.h"
 #include "formats/toolkit/sizelimit.h"
@@ -33,7 +35,8 @@ THeifFamily FamilyAt(TStream& stream) {
     return HeifFamilyOf(std::span(head.data(), static_cast<size_t>(std::max<int64_t>(got, 0))));
 }
 
-void WriteRecord(const THeifFile& file, THeifFamily family, TIOParamsVals& params) {
+void WriteRecord(const THeifFile& file, THeifFamily family, int32_t sequenceFrames,
+                 TIOParamsVals& params) {
     const heif_image_handle* picture = file.Primary();
     params.Width = heif_image_handle_get_width(picture);
     params.Height = heif_image_handle_get_height(picture);
@@ -41,7 +44,8 @@ void WriteRecord(const THeifFile& file, THeifFamily family, TIOParamsVals& param
     params.StoredHeight = heif_image_handle_get_ispe_height(picture);
     params.BitsPerSample = heif_image_handle_get_luma_bits_per_pixel(picture);
     params.SamplesPerPixel = heif_image_handle_has_alpha_channel(picture) ? 4 : 3;
-    params.SetImageCount(file.PictureCount());
+    // A sequence's first frame is also stored as the primary picture.
+    params.SetImageCount(std::max(file.PictureCount(), sequenceFrames));
     params.CodecName = family == THeifFamily::Avif ? "AV1" : "HEVC";
     params.SetDpiX(DefaultDpiX);
     params.SetDpiY(DefaultDpiY);
@@ -50,9 +54,10 @@ void WriteRecord(const THeifFile& file, THeifFamily family, TIOParamsVals& param
 void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
           TIEReadOptions& options) {
     const THeifFamily family = FamilyAt(stream);
+    const int32_t sequenceFrames = CountSequenceFrames(stream);
     THeifFile file;
     if (!file.Open(stream)) return progress.SetAborting();
-    WriteRecord(file, family, params);
+    WriteRecord(file, family, sequenceFrames, params);
     TakeHeifMetadata(file.Primary(), params);
     if (options.headerOnly) return;
     // Both the size as stored and the turned and cropped size must pass.

@@ -24,11 +24,18 @@ avif --imir 1 "$scratch/rgb.png" av1_mirrored.avif
 avif --irot 2 --imir 0 "$scratch/rgb.png" av1_irot180_flipped.avif
 avif --crop 6,4,31,21 "$scratch/rgb.png" av1_cropped.avif
 avif --grid 2x2 "$scratch/big.png" av1_grid.avif
+# A sequence of two frames, the first also stored as the primary picture.
+avif "$scratch/rgb.png" "$scratch/second.png" av1_sequence.avif
 avif --irot 3 --exif "$scratch/exif.tiff" --xmp "$scratch/xmp.xml" --icc "$scratch/profile.icc" \
   "$scratch/rgb.png" av1_metadata.avif
 
 for file in *.heic *.avif; do
   name=${file%.*}
-  heif-convert --quiet "$file" "$scratch/$name.png" >/dev/null
+  # heif-convert takes no sequence brand: the copy it decodes names the still AVIF brand.
+  cp "$file" "$scratch/$file"
+  if [ "$(head -c 12 "$file" | tail -c 4)" = avis ]; then
+    printf avif | dd of="$scratch/$file" bs=1 seek=8 conv=notrunc status=none
+  fi
+  heif-convert --quiet "$scratch/$file" "$scratch/$name.png" >/dev/null
   /usr/bin/python3 ../library_fixtures.py yardstick "$scratch/$name.png" "$name"
 done

@@ -33,7 +33,8 @@ TEST(HeifYardstick, FixturesDecodeAsHeifConvertDecodesThem) {
     for (const char* name :
          {"hevc_rgb.heic", "hevc_alpha.heic", "hevc_deep10.heic", "av1_rgb.avif", "av1_alpha.avif",
           "av1_deep10.avif", "av1_deep12.avif", "av1_irot90.avif", "av1_mirrored.avif",
-          "av1_irot180_flipped.avif", "av1_cropped.avif", "av1_grid.avif", "av1_metadata.avif"}) {
+          "av1_irot180_flipped.avif", "av1_cropped.avif", "av1_grid.avif", "av1_metadata.avif",
+          "av1_sequence.avif"}) {
         testing::ExpectYardstickPixels(ReadHeif, "heif", name);
     }
 }
@@ -42,6 +43,7 @@ struct HeaderCase {
     const char* file;
     const char* codec;
     int32_t width, height, storedWidth, storedHeight, bits, samples;
+    int32_t frames = 1;
 };
 
 class HeifHeader : public ::testing::TestWithParam<HeaderCase> {};
@@ -59,7 +61,7 @@ TEST_P(HeifHeader, FillsTheRecordWithoutDecoding) {
     EXPECT_EQ(run.params.StoredHeight, c.storedHeight);
     EXPECT_EQ(run.params.BitsPerSample, c.bits);
     EXPECT_EQ(run.params.SamplesPerPixel, c.samples);
-    EXPECT_EQ(run.params.ImageCount(), 1);
+    EXPECT_EQ(run.params.ImageCount(), c.frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"av1_alpha.avif", "AV1", 45, 29, 45, 29, 8, 4},
                       HeaderCase{"av1_irot90.avif", "AV1", 29, 45, 45, 29, 8, 3},
                       HeaderCase{"av1_cropped.avif", "AV1", 31, 21, 45, 29, 8, 3},
-                      HeaderCase{"av1_grid.avif", "AV1", 128, 128, 128, 128, 8, 3}),
+                      HeaderCase{"av1_grid.avif", "AV1", 128, 128, 128, 128, 8, 3},
+                      HeaderCase{"av1_sequence.avif", "AV1", 45, 29, 45, 29, 8, 4, 2}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(Heif, MetadataGoesWhereAJpegSourcesGoesAndTheTurnedPictureSaysUpright) {
