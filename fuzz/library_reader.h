@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/errors.h"
-#include "formats/jpeg/jpegmetadata.h"
 #include "fuzz/checked_row_stream.h"
+#include "fuzz/jpeg_copy.h"
 #include "fuzz/read_twice.h"
 
 namespace velkaro {
@@ -23,15 +22,8 @@ void FuzzLibraryReader(Reader read, const uint8_t* data, size_t size) {
     TIEReadOptions options;
     options.ignoreAlpha = (size & 1) != 0;
     if ((size & 2) != 0) options.rowStream = &rows;
-    if (!ReadHeaderThenWhole(read, stream, bitmap, params, options) || bitmap.IsEmpty()) return;
-    TMemoryStream copy;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    try {
-        SaveJpeg(copy, bitmap, params, progress);
-    } catch (const EVelkaroError&) {
-        // A rebuilt block too long for its segment: the save fails with an error, as it should.
+    if (ReadHeaderThenWhole(read, stream, bitmap, params, options) && !bitmap.IsEmpty()) {
+        SaveJpegCopy(bitmap, params);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
-#include <array>
 
 #include "formats/heif/heifbrand.h"
 #include "formats/heif/heifdecode.h"
@@ -14,6 +13,7 @@
 #include "formats/heif/heifmetadata.h"
 #include "formats/heif/heiftracks.h"
 #include "formats/ioparams.h"
+#include "formats/toolkit/readguard.h"
 #include "formats/toolkit/rgbrows.h"
 #include "formats/toolkit/sizelimit.h"
 #include "image/vazadirer.h"
@@ -28,11 +28,7 @@ constexpr int64_t kHeifPixelsPerByte = 1 << 20;
 constexpr int64_t kBrandBytes = 64;
 
 THeifFamily FamilyAt(TStream& stream) {
-    const int64_t start = stream.Position();
-    std::array<uint8_t, kBrandBytes> head{};
-    const int64_t got = stream.Read(head.data(), kBrandBytes);
-    stream.SetPosition(start);
-    return HeifFamilyOf(std::span(head.data(), static_cast<size_t>(std::max<int64_t>(got, 0))));
+    return HeifFamilyOf(PeekBytes(stream, kBrandBytes));
 }
 
 void WriteRecord(const THeifFile& file, THeifFamily family, int32_t sequenceFrames,
@@ -80,12 +76,7 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
 
 void ReadHeif(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
               TIEReadOptions& options) {
-    try {
-        Read(stream, bitmap, params, progress, options);
-    } catch (...) {  // memory, or a stream that failed
-        options.alphaMask.reset();
-        progress.SetAborting();
-    }
+    RunGuarded(progress, options, [&] { Read(stream, bitmap, params, progress, options); });
 }
 
 bool IsHeifStream(TStream& stream) {

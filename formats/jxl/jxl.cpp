@@ -4,13 +4,13 @@
 
 #include <jxl/decode.h>
 
-#include <array>
 #include <vector>
 
 #include "formats/ioparams.h"
 #include "formats/jxl/jxldecode.h"
 #include "formats/jxl/jxlheader.h"
 #include "formats/toolkit/metadatablocks.h"
+#include "formats/toolkit/readguard.h"
 #include "formats/toolkit/rgbrows.h"
 #include "formats/toolkit/sizelimit.h"
 #include "image/vazadirer.h"
@@ -66,21 +66,12 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
 
 void ReadJxl(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
              TIEReadOptions& options) {
-    try {
-        Read(stream, bitmap, params, progress, options);
-    } catch (...) {  // memory, or a stream that failed
-        options.alphaMask.reset();
-        progress.SetAborting();
-    }
+    RunGuarded(progress, options, [&] { Read(stream, bitmap, params, progress, options); });
 }
 
 bool IsJxlStream(TStream& stream) {
-    const int64_t start = stream.Position();
-    std::array<uint8_t, 12> head{};
-    const int64_t got = stream.Read(head.data(), static_cast<int64_t>(head.size()));
-    stream.SetPosition(start);
-    const JxlSignature signature =
-        JxlSignatureCheck(head.data(), static_cast<size_t>(std::max<int64_t>(got, 0)));
+    const std::vector<uint8_t> head = PeekBytes(stream, 12);
+    const JxlSignature signature = JxlSignatureCheck(head.data(), head.size());
     return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
 }
 

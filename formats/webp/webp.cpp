@@ -3,9 +3,11 @@
 #include "formats/webp/webp.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "formats/ioparams.h"
 #include "formats/toolkit/metadatablocks.h"
+#include "formats/toolkit/readguard.h"
 #include "formats/toolkit/rgbrows.h"
 #include "formats/toolkit/sizelimit.h"
 #include "formats/webp/webpdecode.h"
@@ -70,21 +72,13 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
 
 void ReadWebp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
               TIEReadOptions& options) {
-    try {
-        Read(stream, bitmap, params, progress, options);
-    } catch (...) {  // memory, or a stream that failed
-        options.alphaMask.reset();
-        progress.SetAborting();
-    }
+    RunGuarded(progress, options, [&] { Read(stream, bitmap, params, progress, options); });
 }
 
 bool IsWebpStream(TStream& stream) {
-    const int64_t start = stream.Position();
-    uint8_t header[12] = {};
-    const bool read = stream.Read(header, sizeof header) == sizeof header;
-    stream.SetPosition(start);
-    return read && std::equal(header, header + 4, "RIFF") &&
-           std::equal(header + 8, header + 12, "WEBP");
+    const std::vector<uint8_t> header = PeekBytes(stream, 12);
+    return header.size() == 12 && std::equal(header.begin(), header.begin() + 4, "RIFF") &&
+           std::equal(header.begin() + 8, header.end(), "WEBP");
 }
 
 TInfoLines WebpInfoLines(const TIOParamsVals& params) {

@@ -12,6 +12,7 @@
 #include "support/byte_stream.h"
 #include "support/ppm_file.h"
 #include "support/reader_run.h"
+#include "support/row_recorder.h"
 
 namespace velkaro::testing {
 
@@ -33,8 +34,8 @@ inline void ExpectYardstickPixels(TReaderFunction read, const std::string& folde
     ASSERT_FALSE(run.aborting);
     ASSERT_EQ(run.bitmap.Width(), expected.width);
     ASSERT_EQ(run.bitmap.Height(), expected.height);
-    const bool seeThrough = std::any_of(alpha.rgb.begin(), alpha.rgb.end(),
-                                        [](uint8_t value) { return value != 255; });
+    const bool seeThrough =
+        std::any_of(alpha.rgb.begin(), alpha.rgb.end(), [](uint8_t value) { return value != 255; });
     ASSERT_EQ(run.mask != nullptr, seeThrough);
     int worst = 0;
     for (int y = 0; y < expected.height; ++y) {
@@ -49,6 +50,28 @@ inline void ExpectYardstickPixels(TReaderFunction read, const std::string& folde
         }
     }
     EXPECT_LE(worst, tolerance);
+}
+
+// Reads the fixture with a row stream offered and expects every row sent there, in order, as
+// the read into the buffer gives it, and the buffer left empty.
+inline void ExpectRowsStreamedInOrder(TReaderFunction read, const std::string& folder,
+                                      const std::string& file) {
+    const std::vector<uint8_t> bytes = FileBytes(FixturePath(folder, file));
+    TReaderRun whole;
+    whole.Read(read, bytes);
+    TRowRecorder rows;
+    TReaderRun streamed;
+    streamed.rowStream = &rows;
+    streamed.Read(read, bytes);
+    EXPECT_FALSE(streamed.aborting);
+    EXPECT_TRUE(streamed.bitmap.IsEmpty());
+    const int width = whole.bitmap.Width();
+    ASSERT_EQ(rows.order.size(), static_cast<size_t>(whole.bitmap.Height()));
+    for (int y = 0; y < whole.bitmap.Height(); ++y) {
+        EXPECT_EQ(rows.order[y], y);
+        const uint8_t* row = whole.bitmap.ScanRow(y);
+        EXPECT_EQ(rows.rows[y], std::vector<uint8_t>(row, row + width * 3)) << y;
+    }
 }
 
 }  // namespace velkaro::testing

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "formats/toolkit/sizelimit.h"
 #include "support/library_yardstick.h"
 #include "support/modern_corpus.h"
-#include "support/row_recorder.h"
 #include "support/scratch_folder.h"
 
 namespace velkaro {
@@ -91,28 +89,8 @@ TEST(Heif, MetadataGoesWhereAJpegSourcesGoesAndTheTurnedPictureSaysUpright) {
 }
 
 TEST(Heif, PicturesWithoutAlphaStreamTheirRowsInOrder) {
-    const std::vector<uint8_t> file = Fixture("hevc_rgb.heic");
-    TReaderRun whole;
-    whole.Read(ReadHeif, file);
-    testing::TRowRecorder rows;
-    TMemoryStream stream = testing::StreamOf(file);
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    TIEReadOptions options;
-    options.rowStream = &rows;
-    ReadHeif(stream, bitmap, params, progress, options);
-    EXPECT_FALSE(aborting);
-    EXPECT_TRUE(bitmap.IsEmpty());
-    std::vector<int32_t> expectedOrder(29);
-    std::iota(expectedOrder.begin(), expectedOrder.end(), 0);
-    ASSERT_EQ(rows.order, expectedOrder);
-    for (int y = 0; y < 29; ++y) {
-        const uint8_t* row = whole.bitmap.ScanRow(y);
-        EXPECT_EQ(rows.rows[y], std::vector<uint8_t>(row, row + 45 * 3)) << y;
-    }
+    testing::ExpectRowsStreamedInOrder(ReadHeif, "heif", "hevc_rgb.heic");
+    testing::ExpectRowsStreamedInOrder(ReadHeif, "heif", "av1_irot90.avif");
 }
 
 // The file with the primary picture's ispe box saying `width` × `height` (the encoder made a
@@ -163,20 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Heif, ALoweredCeilingRefusesThePictureWithItsReason) {
     SetPixelCeiling(45 * 29 - 1);
-    TMemoryStream stream = testing::StreamOf(Fixture("hevc_rgb.heic"));
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    bool aborting = false;
-    TSizeRefusal refusal;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    progress.Refusal = &refusal;
-    TIEReadOptions options;
-    ReadHeif(stream, bitmap, params, progress, options);
+    TReaderRun run;
+    run.Read(ReadHeif, Fixture("hevc_rgb.heic"));
     SetPixelCeiling(kDefaultPixelCeiling);
-    EXPECT_TRUE(aborting);
-    EXPECT_EQ(refusal.kind, TSizeRefusalKind::OverPixelCeiling);
-    EXPECT_TRUE(bitmap.IsEmpty());
+    EXPECT_TRUE(run.aborting);
+    EXPECT_EQ(run.refusal.kind, TSizeRefusalKind::OverPixelCeiling);
+    EXPECT_TRUE(run.bitmap.IsEmpty());
 }
 
 TEST(Heif, ProbesTellTheFamiliesApartAndKeepThePosition) {

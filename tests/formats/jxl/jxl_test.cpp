@@ -110,20 +110,12 @@ TEST(Jxl, ADeclaredSizeOverTheCeilingIsRefusedWithItsReason) {
     TReaderRun header;
     header.Read(ReadJxl, file, true);
     EXPECT_EQ(header.params.Width, 60000);
-    TMemoryStream stream = testing::StreamOf(file);
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    bool aborting = false;
-    TSizeRefusal refusal;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    progress.Refusal = &refusal;
-    TIEReadOptions options;
-    ReadJxl(stream, bitmap, params, progress, options);
-    EXPECT_TRUE(aborting);
-    EXPECT_EQ(refusal.kind, TSizeRefusalKind::OverPixelCeiling);
-    EXPECT_EQ(refusal.pixels, int64_t{60000} * 60000);
-    EXPECT_TRUE(bitmap.IsEmpty());
+    TReaderRun run;
+    run.Read(ReadJxl, file);
+    EXPECT_TRUE(run.aborting);
+    EXPECT_EQ(run.refusal.kind, TSizeRefusalKind::OverPixelCeiling);
+    EXPECT_EQ(run.refusal.pixels, int64_t{60000} * 60000);
+    EXPECT_TRUE(run.bitmap.IsEmpty());
 }
 
 struct BadCase {

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "formats/markers.h"
 #include "formats/toolkit/sizelimit.h"
 #include "support/library_yardstick.h"
-#include "support/row_recorder.h"
 
 namespace velkaro {
 namespace {
@@ -81,43 +79,16 @@ TEST(Webp, ChunksGoWhereAJpegSourcesMetadataGoes) {
 }
 
 TEST(Webp, StillsWithoutAlphaStreamTheirRowsInOrder) {
-    const std::vector<uint8_t> file = Fixture("lossy.webp");
-    TReaderRun whole;
-    whole.Read(ReadWebp, file);
-    testing::TRowRecorder rows;
-    TMemoryStream stream = testing::StreamOf(file);
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    TIEReadOptions options;
-    options.rowStream = &rows;
-    ReadWebp(stream, bitmap, params, progress, options);
-    EXPECT_FALSE(aborting);
-    EXPECT_TRUE(bitmap.IsEmpty());
-    std::vector<int32_t> expectedOrder(29);
-    std::iota(expectedOrder.begin(), expectedOrder.end(), 0);
-    EXPECT_EQ(rows.order, expectedOrder);
-    for (int y = 0; y < 29; ++y) {
-        const uint8_t* row = whole.bitmap.ScanRow(y);
-        EXPECT_EQ(rows.rows[y], std::vector<uint8_t>(row, row + 45 * 3)) << y;
-    }
+    testing::ExpectRowsStreamedInOrder(ReadWebp, "webp", "lossy.webp");
 }
 
 TEST(Webp, IgnoringAlphaLeavesNoMask) {
-    TMemoryStream stream = testing::StreamOf(Fixture("alpha_lossy.webp"));
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    TIEReadOptions options;
-    options.ignoreAlpha = true;
-    ReadWebp(stream, bitmap, params, progress, options);
-    EXPECT_FALSE(aborting);
-    EXPECT_FALSE(options.alphaMask);
-    EXPECT_EQ(bitmap.Width(), 45);
+    TReaderRun run;
+    run.ignoreAlpha = true;
+    run.Read(ReadWebp, Fixture("alpha_lossy.webp"));
+    EXPECT_FALSE(run.aborting);
+    EXPECT_FALSE(run.mask);
+    EXPECT_EQ(run.bitmap.Width(), 45);
 }
 
 TEST(Webp, AFileCutShortKeepsItsFirstRowsAndAborts) {
@@ -208,20 +179,12 @@ TEST(Webp, AFrameSmallerThanItsCanvasLeavesTheRestTransparent) {
 }
 
 TEST(Webp, ACanvasOverTheCeilingIsRefusedWithItsReason) {
-    TMemoryStream stream = testing::StreamOf(AnimationOnCanvas(60000, 60000));
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    bool aborting = false;
-    TSizeRefusal refusal;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    progress.Refusal = &refusal;
-    TIEReadOptions options;
-    ReadWebp(stream, bitmap, params, progress, options);
-    EXPECT_TRUE(aborting);
-    EXPECT_EQ(refusal.kind, TSizeRefusalKind::OverPixelCeiling);
-    EXPECT_EQ(refusal.pixels, int64_t{60000} * 60000);
-    EXPECT_TRUE(bitmap.IsEmpty());
+    TReaderRun run;
+    run.Read(ReadWebp, AnimationOnCanvas(60000, 60000));
+    EXPECT_TRUE(run.aborting);
+    EXPECT_EQ(run.refusal.kind, TSizeRefusalKind::OverPixelCeiling);
+    EXPECT_EQ(run.refusal.pixels, int64_t{60000} * 60000);
+    EXPECT_TRUE(run.bitmap.IsEmpty());
 }
 
 TEST(Webp, ALoweredCeilingRefusesTheCanvasBeforeDecoding) {
