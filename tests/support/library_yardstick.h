@@ -20,6 +20,35 @@ inline std::string FixturePath(const std::string& folder, const std::string& fil
     return std::string(VELKARO_TEST_DATA) + "/" + folder + "/" + file;
 }
 
+inline std::vector<uint8_t> FixtureBytes(const std::string& folder, const std::string& file) {
+    return FileBytes(FixturePath(folder, file));
+}
+
+// What a header-deep read of a fixture puts in the record.
+struct TExpectedRecord {
+    const char* file;
+    const char* codec;
+    int32_t width, height, bits, samples, frames;
+    int32_t storedWidth = 0;  // 0: as displayed
+    int32_t storedHeight = 0;
+};
+
+inline void ExpectHeaderOnlyRecord(TReaderFunction read, const std::string& folder,
+                                   const TExpectedRecord& c) {
+    TReaderRun run;
+    run.Read(read, FixtureBytes(folder, c.file), true);
+    EXPECT_FALSE(run.aborting);
+    EXPECT_TRUE(run.bitmap.IsEmpty());
+    EXPECT_EQ(run.params.CodecName, c.codec);
+    EXPECT_EQ(run.params.Width, c.width);
+    EXPECT_EQ(run.params.Height, c.height);
+    EXPECT_EQ(run.params.StoredWidth, c.storedWidth != 0 ? c.storedWidth : c.width);
+    EXPECT_EQ(run.params.StoredHeight, c.storedHeight != 0 ? c.storedHeight : c.height);
+    EXPECT_EQ(run.params.BitsPerSample, c.bits);
+    EXPECT_EQ(run.params.SamplesPerPixel, c.samples);
+    EXPECT_EQ(run.params.ImageCount(), c.frames);
+}
+
 // Reads the fixture and expects every sample within `tolerance` of the yardstick, and a mask
 // exactly when the yardstick has alpha below 255 somewhere (an opaque mask is left out).
 inline void ExpectYardstickPixels(TReaderFunction read, const std::string& folder,
@@ -30,7 +59,7 @@ inline void ExpectYardstickPixels(TReaderFunction read, const std::string& folde
     const TPpmPicture alpha = ReadPpm(base + ".alpha.ppm");
     ASSERT_GT(expected.width, 0) << "no yardstick for " << file;
     TReaderRun run;
-    run.Read(read, FileBytes(FixturePath(folder, file)));
+    run.Read(read, FixtureBytes(folder, file));
     ASSERT_FALSE(run.aborting);
     ASSERT_EQ(run.bitmap.Width(), expected.width);
     ASSERT_EQ(run.bitmap.Height(), expected.height);
@@ -56,7 +85,7 @@ inline void ExpectYardstickPixels(TReaderFunction read, const std::string& folde
 // the read into the buffer gives it, and the buffer left empty.
 inline void ExpectRowsStreamedInOrder(TReaderFunction read, const std::string& folder,
                                       const std::string& file) {
-    const std::vector<uint8_t> bytes = FileBytes(FixturePath(folder, file));
+    const std::vector<uint8_t> bytes = FixtureBytes(folder, file);
     TReaderRun whole;
     whole.Read(read, bytes);
     TRowRecorder rows;

@@ -19,11 +19,10 @@ namespace velkaro {
 namespace {
 
 using testing::FileBytes;
-using testing::FixturePath;
 using testing::TReaderRun;
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-    return FileBytes(FixturePath("heif", name));
+    return testing::FixtureBytes("heif", name);
 }
 
 // heif-convert and the reader ask libheif for the same RGB conversion: equal samples.
@@ -37,40 +36,22 @@ TEST(HeifYardstick, FixturesDecodeAsHeifConvertDecodesThem) {
     }
 }
 
-struct HeaderCase {
-    const char* file;
-    const char* codec;
-    int32_t width, height, storedWidth, storedHeight, bits, samples;
-    int32_t frames = 1;
-};
-
-class HeifHeader : public ::testing::TestWithParam<HeaderCase> {};
+class HeifHeader : public ::testing::TestWithParam<testing::TExpectedRecord> {};
 
 TEST_P(HeifHeader, FillsTheRecordWithoutDecoding) {
-    const HeaderCase& c = GetParam();
-    TReaderRun run;
-    run.Read(ReadHeif, Fixture(c.file), true);
-    EXPECT_FALSE(run.aborting);
-    EXPECT_TRUE(run.bitmap.IsEmpty());
-    EXPECT_EQ(run.params.CodecName, c.codec);
-    EXPECT_EQ(run.params.Width, c.width);
-    EXPECT_EQ(run.params.Height, c.height);
-    EXPECT_EQ(run.params.StoredWidth, c.storedWidth);
-    EXPECT_EQ(run.params.StoredHeight, c.storedHeight);
-    EXPECT_EQ(run.params.BitsPerSample, c.bits);
-    EXPECT_EQ(run.params.SamplesPerPixel, c.samples);
-    EXPECT_EQ(run.params.ImageCount(), c.frames);
+    testing::ExpectHeaderOnlyRecord(ReadHeif, "heif", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Heif, HeifHeader,
-    ::testing::Values(HeaderCase{"hevc_rgb.heic", "HEVC", 45, 29, 45, 29, 8, 3},
-                      HeaderCase{"hevc_deep10.heic", "HEVC", 45, 29, 45, 29, 10, 3},
-                      HeaderCase{"av1_alpha.avif", "AV1", 45, 29, 45, 29, 8, 4},
-                      HeaderCase{"av1_irot90.avif", "AV1", 29, 45, 45, 29, 8, 3},
-                      HeaderCase{"av1_cropped.avif", "AV1", 31, 21, 45, 29, 8, 3},
-                      HeaderCase{"av1_grid.avif", "AV1", 128, 128, 128, 128, 8, 3},
-                      HeaderCase{"av1_sequence.avif", "AV1", 45, 29, 45, 29, 8, 4, 2}),
+    ::testing::Values(testing::TExpectedRecord{"hevc_rgb.heic", "HEVC", 45, 29, 8, 3, 1},
+                      testing::TExpectedRecord{"hevc_deep10.heic", "HEVC", 45, 29, 10, 3, 1},
+                      testing::TExpectedRecord{"av1_alpha.avif", "AV1", 45, 29, 8, 4, 1},
+                      // Stored 45 × 29: turned a quarter, and cropped
+                      testing::TExpectedRecord{"av1_irot90.avif", "AV1", 29, 45, 8, 3, 1, 45, 29},
+                      testing::TExpectedRecord{"av1_cropped.avif", "AV1", 31, 21, 8, 3, 1, 45, 29},
+                      testing::TExpectedRecord{"av1_grid.avif", "AV1", 128, 128, 8, 3, 1},
+                      testing::TExpectedRecord{"av1_sequence.avif", "AV1", 45, 29, 8, 4, 2}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(Heif, MetadataGoesWhereAJpegSourcesGoesAndTheTurnedPictureSaysUpright) {

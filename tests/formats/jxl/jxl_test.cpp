@@ -12,11 +12,10 @@ namespace velkaro {
 namespace {
 
 using testing::FileBytes;
-using testing::FixturePath;
 using testing::TReaderRun;
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-    return FileBytes(FixturePath("jxl", name));
+    return testing::FixtureBytes("jxl", name);
 }
 
 // djxl and the reader take the same samples from libjxl: equal, also for lossy files.
@@ -28,37 +27,21 @@ TEST(JxlYardstick, FixturesDecodeAsDjxlDecodesThem) {
     }
 }
 
-struct HeaderCase {
-    const char* file;
-    const char* codec;
-    int32_t width, height, bits, samples, frames;
-};
-
-class JxlHeader : public ::testing::TestWithParam<HeaderCase> {};
+class JxlHeader : public ::testing::TestWithParam<testing::TExpectedRecord> {};
 
 TEST_P(JxlHeader, FillsTheRecordWithoutDecoding) {
-    const HeaderCase& c = GetParam();
-    TReaderRun run;
-    run.Read(ReadJxl, Fixture(c.file), true);
-    EXPECT_FALSE(run.aborting);
-    EXPECT_TRUE(run.bitmap.IsEmpty());
-    EXPECT_EQ(run.params.CodecName, c.codec);
-    EXPECT_EQ(run.params.Width, c.width);
-    EXPECT_EQ(run.params.Height, c.height);
-    EXPECT_EQ(run.params.BitsPerSample, c.bits);
-    EXPECT_EQ(run.params.SamplesPerPixel, c.samples);
-    EXPECT_EQ(run.params.ImageCount(), c.frames);
+    testing::ExpectHeaderOnlyRecord(ReadJxl, "jxl", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Jxl, JxlHeader,
-    ::testing::Values(HeaderCase{"lossy.jxl", "JPEG XL", 45, 29, 8, 3, 1},
-                      HeaderCase{"alpha_lossless.jxl", "JPEG XL", 45, 29, 8, 4, 1},
-                      HeaderCase{"deep16.jxl", "JPEG XL", 45, 29, 16, 3, 1},
-                      HeaderCase{"animated.jxl", "JPEG XL", 45, 29, 8, 4, 2},
+    ::testing::Values(testing::TExpectedRecord{"lossy.jxl", "JPEG XL", 45, 29, 8, 3, 1},
+                      testing::TExpectedRecord{"alpha_lossless.jxl", "JPEG XL", 45, 29, 8, 4, 1},
+                      testing::TExpectedRecord{"deep16.jxl", "JPEG XL", 45, 29, 16, 3, 1},
+                      testing::TExpectedRecord{"animated.jxl", "JPEG XL", 45, 29, 8, 4, 2},
                       // Orientation 6 from the JPEG's EXIF: turned a quarter.
-                      HeaderCase{"recompressed_jpeg.jxl", "JPEG XL (recompressed JPEG)", 29, 45, 8,
-                                 3, 1}),
+                      testing::TExpectedRecord{"recompressed_jpeg.jxl",
+                                               "JPEG XL (recompressed JPEG)", 29, 45, 8, 3, 1}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(Jxl, TheExifBoxIsParsedAndSaysUprightForTheTurnedPicture) {

@@ -12,12 +12,10 @@
 namespace velkaro {
 namespace {
 
-using testing::FileBytes;
-using testing::FixturePath;
 using testing::TReaderRun;
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-    return FileBytes(FixturePath("webp", name));
+    return testing::FixtureBytes("webp", name);
 }
 
 // libwebp turns YUV into RGB the same way for dwebp and for us: equal samples, also for lossy
@@ -29,34 +27,19 @@ TEST(WebpYardstick, FixturesDecodeAsDwebpDecodesThem) {
     }
 }
 
-struct HeaderCase {
-    const char* file;
-    const char* codec;
-    int32_t samples;
-    int32_t frames;
-};
-
-class WebpHeader : public ::testing::TestWithParam<HeaderCase> {};
+class WebpHeader : public ::testing::TestWithParam<testing::TExpectedRecord> {};
 
 TEST_P(WebpHeader, FillsTheRecordWithoutDecoding) {
-    const HeaderCase& c = GetParam();
-    TReaderRun run;
-    run.Read(ReadWebp, Fixture(c.file), true);
-    EXPECT_FALSE(run.aborting);
-    EXPECT_TRUE(run.bitmap.IsEmpty());
-    EXPECT_EQ(run.params.Width, 45);
-    EXPECT_EQ(run.params.Height, 29);
-    EXPECT_EQ(run.params.BitsPerSample, 8);
-    EXPECT_EQ(run.params.SamplesPerPixel, c.samples);
-    EXPECT_EQ(run.params.ImageCount(), c.frames);
-    EXPECT_EQ(run.params.CodecName, c.codec);
+    testing::ExpectHeaderOnlyRecord(ReadWebp, "webp", GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Webp, WebpHeader,
-                         ::testing::Values(HeaderCase{"lossy.webp", "lossy WebP", 3, 1},
-                                           HeaderCase{"alpha_lossless.webp", "lossless WebP", 4, 1},
-                                           HeaderCase{"animated.webp", "lossless WebP", 3, 2}),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Webp, WebpHeader,
+    ::testing::Values(testing::TExpectedRecord{"lossy.webp", "lossy WebP", 45, 29, 8, 3, 1},
+                      testing::TExpectedRecord{"alpha_lossless.webp", "lossless WebP", 45, 29, 8, 4,
+                                               1},
+                      testing::TExpectedRecord{"animated.webp", "lossless WebP", 45, 29, 8, 3, 2}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST(Webp, ChunksGoWhereAJpegSourcesMetadataGoes) {
     TReaderRun run;
