@@ -64,6 +64,10 @@ THeifFile::THeifFile() = default;
 THeifFile::~THeifFile() = default;
 
 bool THeifFile::Open(TStream& stream) {
+    // libheif registers its decoders on first use; done once here, before threads can race to
+    // it, and kept for the life of the process.
+    static const bool initialised = heif_init(nullptr).code == heif_error_Ok;
+    if (!initialised) return false;
     source_.stream = &stream;
     source_.start = stream.Position();
     source_.size = stream.Size() - source_.start;
