@@ -45,9 +45,10 @@ set(CPACK_PACKAGE_VENDOR "The Velkaro developers")
 set(CPACK_PACKAGE_CONTACT "Velkaro developers <dev@velkaro.invalid>")
 # Package descriptions: the summary line, then the long text (paragraphs apart by an empty
 # line; CPack indents and wraps them as Debian wants).
-set(VELKARO_LONG_DESCRIPTION "Velkaro turns JPEG, PNG, BMP, GIF, TIFF, PCX, Targa, icon
-and anymap pictures into JPEG copies that fit a pixel box and land near a
-target file size, keeping the metadata of JPEG sources.")
+set(VELKARO_LONG_DESCRIPTION "Velkaro turns JPEG, PNG, BMP, GIF, TIFF, PCX, Targa, icon,
+anymap, Photoshop, HEIF (HEIC), AVIF, WebP and JPEG XL pictures into JPEG
+copies that fit a pixel box and land near a target file size, keeping the
+metadata of JPEG, TIFF, HEIF, AVIF, WebP and JPEG XL sources.")
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "picture-to-JPEG conversion library
 ${VELKARO_LONG_DESCRIPTION}
 

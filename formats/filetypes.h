@@ -37,5 +37,10 @@ inline constexpr TIOFileType ioIEV = 25;  // vector objects of the document
 inline constexpr TIOFileType ioLYR = 26;  // layers of the document
 inline constexpr TIOFileType ioALL = 27;  // layers and vector objects
 inline constexpr TIOFileType ioDICOM = 28;
+// Read through the libraries of their formats.
+inline constexpr TIOFileType ioHEIF = 40;  // HEIC and other HEIF pictures
+inline constexpr TIOFileType ioAVIF = 41;
+inline constexpr TIOFileType ioWEBP = 42;
+inline constexpr TIOFileType ioJXL = 43;  // JPEG XL
 
 }  // namespace velkaro

@@ -5,11 +5,13 @@
 #include "formats/bmp/bmp.h"
 #include "formats/filetypes.h"
 #include "formats/gif/gif.h"
+#include "formats/heif/heif.h"
 #include "formats/ico/ico.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpegmetadata.h"
 #include "formats/jpeg/jpegscan.h"
+#include "formats/jxl/jxl.h"
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
 #include "formats/pnm/pnm.h"
@@ -17,6 +19,7 @@
 #include "formats/signature.h"
 #include "formats/tga/tga.h"
 #include "formats/tiff/tiff.h"
+#include "formats/webp/webp.h"
 
 namespace velkaro {
 namespace {
@@ -172,13 +175,21 @@ constexpr TFormatRow kRows[] = {
     {ioIEV, "Vectorial objects", "IEV"},
     {ioLYR, "Layers", "LYR"},
     {ioALL, "Layers and objects", "ALL"},
+    // Read through the libraries of their formats. libheif reads the boxes in small pieces:
+    // through the read buffer; WebP and JPEG XL files are taken in one read.
+    {ioHEIF, "HEIF Image", "HEIC;HEIF;HIF", 0, IsHeifStream, ReadHeif, nullptr, true, nullptr,
+     HeifInfoLines},
+    {ioAVIF, "AV1 Image File", "AVIF", 0, IsAvifStream, ReadHeif, nullptr, true, nullptr,
+     HeifInfoLines},
+    {ioWEBP, "WebP", "WEBP", 0, IsWebpStream, ReadWebp, nullptr, false, nullptr, WebpInfoLines},
+    {ioJXL, "JPEG XL", "JXL", 0, IsJxlStream, ReadJxl, nullptr, false, nullptr, JxlInfoLines},
 };
 
 // The order in which content finds its format: fixed signatures and checked headers before
 // looser tests, so that a file is not taken for a format whose test it passes by chance. The
 // JPEG test searches the first 149 bytes for its start, which pixel data can hold.
-constexpr int32_t kDetectionOrder[] = {ioPNG, ioGIF,  ioTIFF, ioPSD, ioDCX, ioBMP,
-                                       ioPXM, ioJPEG, ioICO,  ioCUR, ioPCX};
+constexpr int32_t kDetectionOrder[] = {ioPNG, ioGIF, ioHEIF, ioAVIF, ioWEBP, ioJXL, ioTIFF, ioPSD,
+                                       ioDCX, ioBMP, ioPXM,  ioJPEG, ioICO,  ioCUR, ioPCX};
 
 }  // namespace
 

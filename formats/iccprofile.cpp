@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 namespace velkaro {
 
@@ -23,6 +24,19 @@ void TIEICC::LoadSRGB() {
     if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) throw std::bad_alloc();
     bytes.resize(size);
     raw_ = std::move(bytes);
+}
+
+std::string TIEICC::Description() const {
+    if (raw_.empty()) return {};
+    const std::unique_ptr<void, TProfileCloser> profile(
+        cmsOpenProfileFromMem(raw_.data(), static_cast<cmsUInt32Number>(raw_.size())));
+    if (!profile) return {};
+    char text[256] = {};
+    if (cmsGetProfileInfoASCII(profile.get(), cmsInfoDescription, "en", "US", text, sizeof text) ==
+        0) {
+        return {};
+    }
+    return text;
 }
 
 }  // namespace velkaro

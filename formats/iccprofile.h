@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace velkaro {
@@ -17,6 +18,9 @@ class TIEICC {
     void Clear() { raw_.clear(); }
 
     bool IsEmpty() const { return raw_.empty(); }
+    // The profile's own name (its description tag, in English where it has several), or empty
+    // when it has none or the bytes are no profile.
+    std::string Description() const;
     const std::vector<uint8_t>& Raw() const { return raw_; }
 
     friend bool operator==(const TIEICC&, const TIEICC&) = default;

@@ -191,6 +191,9 @@ struct TIOParamsFields : TIEExifFields {
 
     // Portable anymap: the comment lines of the last header read
     std::vector<std::string> PxmComments;
+
+    // HEIF, AVIF, WebP and JPEG XL: how the picture is coded ("HEVC", "AV1", "lossy WebP", ...)
+    std::string CodecName;
 };
 
 // One record per loader object. Plain fields are public members (inherited above); the
@@ -268,6 +271,10 @@ class TIOParamsVals : public TIOParamsFields {
     TIEICC& FallbackColorProfile();
     TIEImagingAnnot& Annotations();
     bool HasSourceColorProfile() const { return guarded_.sourceProfile.has_value(); }
+    // The source profile without creating one: null when there is none.
+    const TIEICC* FindSourceColorProfile() const {
+        return guarded_.sourceProfile ? &*guarded_.sourceProfile : nullptr;
+    }
     bool HasTargetColorProfile() const { return guarded_.targetProfile.has_value(); }
     bool HasFallbackColorProfile() const { return guarded_.fallbackProfile.has_value(); }
     bool HasAnnotations() const { return guarded_.annotations.has_value(); }

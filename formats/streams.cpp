@@ -21,6 +21,23 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
     if (count > 0 && Write(buffer, count) != count) throw EInOutError("Stream write error");
 }
 
+std::vector<uint8_t> ReadToEnd(TStream& stream) {
+    const int64_t size = stream.Size() - stream.Position();
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    const int64_t got = bytes.empty() ? 0 : stream.Read(bytes.data(), size);
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+    return bytes;
+}
+
+std::vector<uint8_t> PeekBytes(TStream& stream, int64_t count) {
+    const int64_t start = stream.Position();
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(count, 0)));
+    const int64_t got = bytes.empty() ? 0 : stream.Read(bytes.data(), count);
+    stream.SetPosition(start);
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+    return bytes;
+}
+
 // ---------------------------------------------------------------------------------------
 // TMemoryStream
 

@@ -28,6 +28,11 @@ class TStream {
     void WriteBuffer(const void* buffer, int64_t count);
 };
 
+// The bytes from the stream's position to its end (fewer when reading stops early).
+std::vector<uint8_t> ReadToEnd(TStream& stream);
+// Up to `count` bytes from the stream's position, which is left where it was.
+std::vector<uint8_t> PeekBytes(TStream& stream, int64_t count);
+
 // Growable memory block; Clear empties it (size 0, position 0) and keeps its capacity.
 class TMemoryStream : public TStream {
   public:

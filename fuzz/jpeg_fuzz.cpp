@@ -4,10 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/errors.h"
 #include "formats/jpeg/jpeg.h"
-#include "formats/jpeg/jpegmetadata.h"
 #include "fuzz/checked_row_stream.h"
+#include "fuzz/jpeg_copy.h"
 #include "fuzz/read_twice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,16 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCheckedRowStream rows((size & 4) != 0);
     TJpegReadOptions options;
     if ((size & 2) != 0) options.rowStream = &rows;
-    if (!ReadHeaderThenWhole(ReadJpeg, stream, bitmap, params, options) || bitmap.IsEmpty())
-        return 0;
-    TMemoryStream copy;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    try {
-        SaveJpeg(copy, bitmap, params, progress);
-    } catch (const EVelkaroError&) {
-        // A rebuilt block too long for its segment: the save fails with an error, as it should.
+    if (ReadHeaderThenWhole(ReadJpeg, stream, bitmap, params, options) && !bitmap.IsEmpty()) {
+        SaveJpegCopy(bitmap, params);
     }
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "image/blockalloc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <utility>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace velkaro {
 namespace {
@@ -72,6 +74,16 @@ TMemoryBlock TMemoryBlock::FromSystem(uint64_t size) {
     auto* bytes = static_cast<uint8_t*>(base);
     bytes[0] = kSystemTag;
     return TMemoryBlock(bytes + 1, size);
+}
+
+void TMemoryBlock::ReleasePages(uint64_t offset, uint64_t length) {
+    if (data_ == nullptr || data_[-1] != kSystemTag || offset >= size_) return;
+    length = std::min(length, size_ - offset);
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(data_) + offset;
+    const uintptr_t start = (first + page - 1) / page * page;
+    const uintptr_t end = (first + length) / page * page;
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 void TMemoryBlock::Release() {

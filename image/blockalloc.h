@@ -26,6 +26,11 @@ class TMemoryBlock {
 
     static TMemoryBlock Allocate(uint64_t size, TIEAllocatorKind kind);
 
+    // Hands the whole pages inside [offset, offset + length) back to the system, which keeps no
+    // memory for them until they are written again (they then read as zero). For a block whose
+    // front part is done with; heap blocks have no pages of their own and stay as they are.
+    void ReleasePages(uint64_t offset, uint64_t length);
+
     uint8_t* Data() const { return data_; }
     uint64_t Size() const { return size_; }
     explicit operator bool() const { return data_ != nullptr; }

@@ -38,7 +38,7 @@ pictures=()
 if [ "${#folders[@]}" -gt 0 ]; then
   while IFS= read -r -d '' file; do pictures+=("$file"); done < <(
     find "${folders[@]}" -type f -regextype posix-extended -iregex \
-      '.*\.(jpe?g|jpe|jfif|png|bmp|dib|rle|gif|tiff?|pcx|dcx|tga|targa|vda|icb|vst|ico|cur|psd|pbm|pgm|ppm|pnm|wbmp)' \
+      '.*\.(jpe?g|jpe|jfif|png|bmp|dib|rle|gif|tiff?|pcx|dcx|tga|targa|vda|icb|vst|ico|cur|psd|pbm|pgm|ppm|pnm|wbmp|heic|heif|hif|avif|webp|jxl)' \
       -print0 | sort -z)
 fi
 

@@ -13,6 +13,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   # codecs and colour management
   libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgs-common
+  # the newer formats, read through their own libraries
+  libheif-dev libwebp-dev libjxl-dev
   # tester window
   qt6-base-dev
   # Python package, its tests and its batches on Dask
@@ -26,6 +28,9 @@ packages=(
   libtiff-dev libtiff-tools
   # test-only: exiftool reads the camera photos' metadata and their copies' independently
   libimage-exiftool-perl
+  # test-only: the newer formats' own encoders make their fixtures and their decoders are the
+  # yardsticks
+  libheif-examples libavif-bin webp libjxl-tools
 )
 
 for option in "$@"; do

@@ -140,3 +140,14 @@ def test_the_interpreter_runs_while_a_picture_converts(tmp_path):
     assert held_stall > 0.5 * held_took, (held_stall, held_took)
     assert stall < 0.25 * took, (stall, took)
     assert (unlocked / "chelsea.jpg").read_bytes() == (held / "chelsea.jpg").read_bytes()
+
+
+DATA = pathlib.Path(__file__).parents[2] / "tests" / "data"
+
+
+@pytest.mark.parametrize("fixture", ["heif/hevc_rgb.heic", "heif/av1_rgb.avif",
+                                     "webp/lossy.webp", "jxl/lossy.jxl"])
+def test_reads_the_newer_formats(tmp_path, fixture):
+    result = velkaro.resize(DATA / fixture, tmp_path, max_width=200, max_height=200, kb=10)
+    assert result.ok, result.meaning
+    assert (result.width, result.height) == (200, 128)

@@ -50,15 +50,23 @@ void ConvertAll(const std::vector<fs::path>& sources, const fs::path& folder, in
 }  // namespace
 
 TEST(Concurrency, EightThreadsMatchOneThreadByteForByte) {
-    // Every sample picture, copied under several names so eight threads overlap in time.
+    // Every sample picture and a file of each format read through its own library, copied
+    // under several names so eight threads overlap in time.
     TempFolder input("velkaro-conc-in"), single("velkaro-conc-1"), parallel("velkaro-conc-8");
-    std::vector<fs::path> sources;
+    std::vector<fs::path> pictures;
     for (const auto& entry : fs::directory_iterator(VELKARO_SAMPLES_DIR)) {
-        if (entry.path().extension() == ".md") continue;
+        if (entry.path().extension() != ".md") pictures.push_back(entry.path());
+    }
+    for (const char* fixture :
+         {"heif/hevc_rgb.heic", "heif/av1_grid.avif", "webp/alpha_lossy.webp", "jxl/lossy.jxl"}) {
+        pictures.push_back(fs::path(VELKARO_TEST_DATA) / fixture);
+    }
+    std::vector<fs::path> sources;
+    for (const fs::path& picture : pictures) {
         for (int copy = 0; copy < 4; ++copy) {
             const fs::path target =
-                input.path / (std::to_string(copy) + "-" + entry.path().filename().string());
-            fs::copy_file(entry.path(), target);
+                input.path / (std::to_string(copy) + "-" + picture.filename().string());
+            fs::copy_file(picture, target);
             sources.push_back(target);
         }
     }

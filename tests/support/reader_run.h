@@ -19,8 +19,11 @@ using TReaderFunction = void (*)(TStream&, TIEBitmap&, TIOParamsVals&, TProgress
 
 struct TReaderRun {
     TIEBitmap bitmap;
-    TIOParamsVals params;  // set fields before Read to pass settings to the reader
+    TIOParamsVals params;             // set fields before Read to pass settings to the reader
+    TRowStream* rowStream = nullptr;  // offered to the reader
+    bool ignoreAlpha = false;
     bool aborting = false;
+    TSizeRefusal refusal;
     std::unique_ptr<TIEMask> mask;
 
     TReaderRun& Read(TReaderFunction read, const std::vector<uint8_t>& bytes,
@@ -28,8 +31,11 @@ struct TReaderRun {
         TMemoryStream stream = StreamOf(bytes);
         TProgressRec progress;
         progress.Aborting = &aborting;
+        progress.Refusal = &refusal;
         TIEReadOptions options;
         options.headerOnly = headerOnly;
+        options.rowStream = rowStream;
+        options.ignoreAlpha = ignoreAlpha;
         read(stream, bitmap, params, progress, options);
         mask = std::move(options.alphaMask);
         return *this;

@@ -359,6 +359,34 @@ TEST_F(CliTest, InfoJsonShowsThePhotoshopFields) {
     EXPECT_NE(named.out.find("\"resources\":\"1005 1060 2000\""), std::string::npos) << named.out;
 }
 
+TEST_F(CliTest, InfoJsonShowsTheCodecOfTheNewerFormats) {
+    const std::string data = VELKARO_TEST_DATA;
+    const struct {
+        std::string file;
+        const char* details;
+    } cases[] = {
+        {data + "/heif/hevc_deep10.heic",
+         "\"details\":{\"codec\":\"HEVC\",\"bits\":10,\"alpha\":false}"},
+        {data + "/heif/av1_metadata.avif",
+         "\"details\":{\"codec\":\"AV1\",\"bits\":8,\"alpha\":false,"
+         "\"profile\":\"sRGB built-in\"}"},
+        {data + "/webp/animated.webp",
+         "\"frames\":2,\"details\":{\"codec\":\"lossless WebP\",\"bits\":8,\"alpha\":false}"},
+        {data + "/jxl/alpha_lossy.jxl",
+         "\"details\":{\"codec\":\"JPEG XL\",\"bits\":8,\"alpha\":true}"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = Velkaro("info --json " + c.file);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.details), std::string::npos) << run.out;
+    }
+    // The EXIF lines a JPEG gets, from the EXIF item of an AVIF.
+    const RunResult exif = Velkaro("info --json " + data + "/heif/av1_metadata.avif");
+    EXPECT_NE(exif.out.find("\"exif\":true"), std::string::npos) << exif.out;
+    EXPECT_NE(exif.out.find("\"camera\":\"Velkaro Test Fixture Camera\""), std::string::npos)
+        << exif.out;
+}
+
 // The PNG that decode writes holds exactly the pixels the library loads from the JPEG.
 TEST_F(CliTest, DecodeWritesThePictureAsLoaded) {
     const std::string jpeg = std::string(VELKARO_SAMPLES_DIR) + "/astronaut.jpg";

@@ -120,6 +120,8 @@ PictureInfo Inspect(const std::string& path, bool byExtension) {
         if (code == 0xE1 && IsXmpBlock(data)) info.xmp = true;
         if (code == 0xE2 && MarkerDataIsText(data, "ICC_PROFILE")) info.icc = true;
     }
+    // Formats other than JPEG bring their EXIF block as fields, not as a marker.
+    info.exif = info.exif || params.HasExif;
     info.xmp = info.xmp || !params.XmpPacket.empty();
     info.iptc = params.IptcInfo.Count() > 0;
     info.icc = info.icc || params.HasSourceColorProfile();

@@ -1,0 +1,105 @@
+#include "formats/toolkit/rgbrows.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "formats/toolkit/iemask.h"
+#include "image/vazadirer.h"
+
+namespace velkaro {
+namespace {
+
+template <typename Sample, typename To8>
+void Split(const Sample* samples, int channels, int32_t width, uint8_t* bgr, uint8_t* alpha,
+           To8 to8) {
+    for (int32_t x = 0; x < width; ++x, samples += channels, bgr += 3) {
+        bgr[0] = to8(samples[2]);
+        bgr[1] = to8(samples[1]);
+        bgr[2] = to8(samples[0]);
+        if (alpha != nullptr) alpha[x] = channels == 4 ? to8(samples[3]) : 255;
+    }
+}
+
+}  // namespace
+
+void SplitRgbRow(const uint8_t* samples, int channels, int32_t width, uint8_t* bgr,
+                 uint8_t* alpha) {
+    Split(samples, channels, width, bgr, alpha, [](uint8_t v) { return v; });
+}
+
+void SplitDeepRgbRow(const uint16_t* samples, int channels, int bitDepth, int32_t width,
+                     uint8_t* bgr, uint8_t* alpha) {
+    const int shift = std::clamp(bitDepth, 8, 16) - 8;
+    Split(samples, channels, width, bgr, alpha,
+          [shift](uint16_t v) { return static_cast<uint8_t>(v >> shift); });
+}
+
+TRgbRowTarget::TRgbRowTarget(TIEBitmap& bitmap, TIEReadOptions& options, TProgressRec& progress)
+    : bitmap_(bitmap), options_(options), progress_(progress) {}
+
+bool TRgbRowTarget::Begin(int32_t width, int32_t height, bool alpha, bool mayStream,
+                          uint8_t uncoveredAlpha) {
+    width_ = width;
+    height_ = height;
+    if (width <= 0 || height <= 0) return false;
+    progress_.per1 = 100.0 / height;
+    const bool keepAlpha = alpha && !options_.ignoreAlpha;
+    if (mayStream && !keepAlpha && options_.rowStream != nullptr &&
+        options_.rowStream->Begin(width, height)) {
+        streaming_ = true;
+        streamRow_.resize(static_cast<size_t>(width) * 3);
+        return true;
+    }
+    if (!bitmap_.Allocate(width, height, ie24RGB)) return false;
+    if (!keepAlpha) return true;
+    options_.alphaMask = std::make_unique<TIEMask>();
+    if (!options_.alphaMask->Allocate(width, height)) {
+        options_.alphaMask.reset();
+        return false;
+    }
+    if (uncoveredAlpha != 255) options_.alphaMask->Fill(uncoveredAlpha);
+    mask_ = options_.alphaMask.get();
+    return true;
+}
+
+template <typename SplitRow>
+void TRgbRowTarget::Put(int32_t y, int32_t x, int32_t count, SplitRow&& split) {
+    if (y < 0 || y >= height_ || x < 0 || count <= 0 || x > width_ - count) return;
+    if (streaming_) {
+        if (x != 0 || count != width_) return;
+        split(streamRow_.data(), nullptr);
+        options_.rowStream->Row(y, streamRow_.data());
+        return;
+    }
+    split(bitmap_.ScanRow(y) + static_cast<size_t>(x) * 3,
+          mask_ != nullptr ? mask_->ScanRow(y) + x : nullptr);
+}
+
+void TRgbRowTarget::PutRow(int32_t y, int32_t x, int32_t count, const uint8_t* samples,
+                           int channels) {
+    Put(y, x, count,
+        [&](uint8_t* bgr, uint8_t* alpha) { SplitRgbRow(samples, channels, count, bgr, alpha); });
+}
+
+void TRgbRowTarget::PutDeepRow(int32_t y, int32_t x, int32_t count, const uint16_t* samples,
+                               int channels, int bitDepth) {
+    Put(y, x, count, [&](uint8_t* bgr, uint8_t* alpha) {
+        SplitDeepRgbRow(samples, channels, bitDepth, count, bgr, alpha);
+    });
+}
+
+bool TRgbRowTarget::Progress(int64_t rows) {
+    progress_.Report(rows);
+    return progress_.IsAborting();
+}
+
+void TRgbRowTarget::Finish() {
+    if (mask_ != nullptr) {
+        mask_->RecomputeFull();
+        if (mask_->Full()) options_.alphaMask.reset();
+        mask_ = nullptr;
+    }
+    if (!streaming_) bitmap_.ReleaseRows();
+}
+
+}  // namespace velkaro

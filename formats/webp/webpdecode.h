@@ -1,0 +1,16 @@
+// Decoding a WebP frame with libwebp's incremental decoder, which hands its rows out in order as
+// they are finished.
+#pragma once
+
+#include "base/progress.h"
+#include "formats/webp/webpfile.h"
+
+namespace velkaro {
+
+class TRgbRowTarget;
+
+// Decodes `frame` into `target` (readied for the canvas), at the frame's place on it. False when
+// the data are bad or end before the last row; the rows finished by then are in `target`.
+bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target);
+
+}  // namespace velkaro
