@@ -21,13 +21,16 @@ thread_local uint64_t systemBlockLimit = std::numeric_limits<uint64_t>::max();
 }  // namespace
 
 TMemoryBlock::TMemoryBlock(TMemoryBlock&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      releasedTo_(std::exchange(other.releasedTo_, 0)) {}
 
 TMemoryBlock& TMemoryBlock::operator=(TMemoryBlock&& other) noexcept {
     if (this != &other) {
         Release();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        releasedTo_ = std::exchange(other.releasedTo_, 0);
     }
     return *this;
 }
@@ -76,14 +79,17 @@ TMemoryBlock TMemoryBlock::FromSystem(uint64_t size) {
     return TMemoryBlock(bytes + 1, size);
 }
 
-void TMemoryBlock::ReleasePages(uint64_t offset, uint64_t length) {
-    if (data_ == nullptr || data_[-1] != kSystemTag || offset >= size_) return;
-    length = std::min(length, size_ - offset);
+void TMemoryBlock::ReleasePagesBefore(uint64_t end) {
+    if (data_ == nullptr || data_[-1] != kSystemTag) return;
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = reinterpret_cast<uintptr_t>(data_) + offset;
-    const uintptr_t start = (first + page - 1) / page * page;
-    const uintptr_t end = (first + length) / page * page;
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    // The first page also holds the tag byte: it stays.
+    const uintptr_t start =
+        std::max(releasedTo_, (reinterpret_cast<uintptr_t>(data_) + page - 1) / page * page);
+    const uintptr_t stop =
+        (reinterpret_cast<uintptr_t>(data_) + std::min(end, size_)) / page * page;
+    if (stop <= start) return;
+    madvise(reinterpret_cast<void*>(start), stop - start, MADV_DONTNEED);
+    releasedTo_ = stop;
 }
 
 void TMemoryBlock::Release() {

@@ -26,23 +26,26 @@ class TMemoryBlock {
 
     static TMemoryBlock Allocate(uint64_t size, TIEAllocatorKind kind);
 
-    // Hands the whole pages inside [offset, offset + length) back to the system, which keeps no
-    // memory for them until they are written again (they then read as zero). For a block whose
-    // front part is done with; heap blocks have no pages of their own and stay as they are.
-    void ReleasePages(uint64_t offset, uint64_t length);
+    // Hands the whole pages before byte `end` back to the system, which keeps no memory for
+    // them until they are written again (they then read as zero). For a block filled and used
+    // from its front, a part at a time; heap blocks have no pages of their own and stay as they
+    // are.
+    void ReleasePagesBefore(uint64_t end);
 
     uint8_t* Data() const { return data_; }
     uint64_t Size() const { return size_; }
     explicit operator bool() const { return data_ != nullptr; }
 
   private:
-    TMemoryBlock(uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+    TMemoryBlock(uint8_t* data, uint64_t size)
+        : data_(data), size_(size), releasedTo_(reinterpret_cast<uintptr_t>(data)) {}
     static TMemoryBlock FromHeap(uint64_t size);
     static TMemoryBlock FromSystem(uint64_t size);
     void Release();
 
     uint8_t* data_ = nullptr;  // data_[-1] is the tag byte
     uint64_t size_ = 0;
+    uintptr_t releasedTo_ = 0;  // address up to which pages were given back
 };
 
 // While alive, system blocks larger than `limit` bytes fail on the constructing thread, so

@@ -29,7 +29,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug 
   "-DCMAKE_CXX_FLAGS=$sanitize -fsanitize=fuzzer-no-link" >/dev/null
 cmake --build build-fuzz --target velkaro_core --parallel "$(nproc)"
 
-libs=$(pkg-config --libs libpng libjpeg zlib lcms2 libheif libwebp libwebpdemux libjxl)
+libs=$(pkg-config --libs libpng libjpeg zlib lcms2 libheif libwebp libwebpdemux libjxl libjxl_threads)
 for target in "${targets[@]}"; do
   # shellcheck disable=SC2086
   clang++ -std=c++20 $sanitize -fsanitize=fuzzer -I. -Iinclude "fuzz/${target}_fuzz.cpp" \

@@ -3,11 +3,10 @@
 #include <libheif/heif.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "base/corebudget.h"
 #include "formats/toolkit/rgbrows.h"
+#include "formats/toolkit/sparecores.h"
 
 namespace velkaro {
 namespace {
@@ -27,17 +26,6 @@ void TileDone(heif_progress_step, int tiles, void* user) {
     static_cast<TProgressRec*>(user)->Report(tiles);
 }
 void EndTiles(heif_progress_step, void*) {}
-
-// Spare cores leased for libheif's tile threads; none leaves the tiles to this thread.
-std::vector<TCoreLease> LeaseSpareCores() {
-    std::vector<TCoreLease> leases;
-    while (static_cast<int32_t>(leases.size()) + 1 < AvailableCores()) {
-        std::optional<TCoreLease> spare = TCoreLease::TrySpare();
-        if (!spare) break;
-        leases.push_back(std::move(*spare));
-    }
-    return leases;
-}
 
 std::unique_ptr<const heif_image, TImageDeleter> Decode(heif_context* context,
                                                         const heif_image_handle* picture,

@@ -1,70 +1,91 @@
 #include "formats/jxl/jxldecode.h"
 
 #include <jxl/decode.h>
+#include <jxl/thread_parallel_runner.h>
+
+#include <memory>
+#include <vector>
 
 #include "formats/jxl/jxldecoder.h"
 #include "formats/toolkit/rgbrows.h"
+#include "formats/toolkit/sparecores.h"
+#include "image/blockalloc.h"
 
 namespace velkaro {
 namespace {
 
-struct TRun {
-    TRgbRowTarget& target;
-    TProgressRec& progress;
-    int channels;
-    bool deep;
-    int64_t pixels = 0;
-    int64_t totalPixels;
+struct TRunnerDeleter {
+    void operator()(void* runner) const { JxlThreadParallelRunnerDestroy(runner); }
 };
 
-// libjxl's pixel callback: `count` pixels of row y from column x on, on the decoding thread
-// (no thread pool is given to the decoder).
-void TakeRun(void* opaque, size_t x, size_t y, size_t count, const void* pixels) {
-    TRun& run = *static_cast<TRun*>(opaque);
-    const auto row = static_cast<int32_t>(y);
-    const auto column = static_cast<int32_t>(x);
-    const auto width = static_cast<int32_t>(count);
-    if (run.deep) {
-        run.target.PutDeepRow(row, column, width, static_cast<const uint16_t*>(pixels),
-                              run.channels, 16);
-    } else {
-        run.target.PutRow(row, column, width, static_cast<const uint8_t*>(pixels), run.channels);
+struct TLayout {
+    int channels;
+    bool deep;  // 16-bit samples, of which the high 8 are kept
+    size_t stride;
+};
+
+// Decodes the first frame into `pixels`. libjxl's pixel callback would cost it a float copy of
+// the whole picture; a buffer of 8-bit (or 16-bit) samples does not.
+bool DecodeInto(std::span<const uint8_t> file, const TJxlHeader& header, const TLayout& layout,
+                TMemoryBlock& pixels) {
+    const TJxlDecoder decoder = NewJxlDecoder(file, JXL_DEC_FULL_IMAGE);
+    if (!decoder) return false;
+    const std::vector<TCoreLease> leases = LeaseSpareCores();
+    std::unique_ptr<void, TRunnerDeleter> runner;
+    if (!leases.empty()) {
+        runner.reset(JxlThreadParallelRunnerCreate(nullptr, leases.size() + 1));
+        if (!runner || JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner,
+                                                   runner.get()) != JXL_DEC_SUCCESS) {
+            return false;
+        }
     }
-    run.pixels += width;
-    run.progress.ReportPercent(static_cast<int32_t>(run.pixels * 100 / run.totalPixels));
+    const JxlPixelFormat format{static_cast<uint32_t>(layout.channels),
+                                layout.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN,
+                                0};
+    for (;;) {
+        switch (JxlDecoderProcessInput(decoder.get())) {
+            case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
+                if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.Data(),
+                                                layout.stride * header.height) != JXL_DEC_SUCCESS) {
+                    return false;
+                }
+                break;
+            case JXL_DEC_FULL_IMAGE:  // the first frame is all that is wanted
+                return true;
+            default:  // an error, or the file ends early
+                return false;
+        }
+    }
 }
 
 }  // namespace
 
 bool DecodeJxlFrame(std::span<const uint8_t> file, const TJxlHeader& header, TRgbRowTarget& target,
                     TProgressRec& progress) {
-    if (!target.Begin(header.width, header.height, header.alpha, false)) return false;
-    const TJxlDecoder decoder = NewJxlDecoder(file, JXL_DEC_FULL_IMAGE);
-    if (!decoder) return false;
-    TRun run{target,
-             progress,
-             header.alpha ? 4 : 3,
-             header.bitsPerSample > 8,
-             0,
-             int64_t{header.width} * header.height};
-    // Deeper samples come as 16 bits, of which the high 8 are kept.
-    const JxlPixelFormat format{static_cast<uint32_t>(run.channels),
-                                run.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    for (;;) {
-        switch (JxlDecoderProcessInput(decoder.get())) {
-            case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
-                if (JxlDecoderSetImageOutCallback(decoder.get(), &format, TakeRun, &run) !=
-                    JXL_DEC_SUCCESS) {
-                    return false;
-                }
-                break;
-            case JXL_DEC_FULL_IMAGE:  // the first frame is all that is wanted
-                return !progress.IsAborting();
-            default:  // an error, or the file ends early
-                return false;
-        }
-        if (progress.IsAborting()) return false;
+    const bool deep = header.bitsPerSample > 8;
+    const int channels = header.alpha ? 4 : 3;
+    const TLayout layout{channels, deep,
+                         static_cast<size_t>(header.width) * channels * (deep ? 2 : 1)};
+    TMemoryBlock pixels = TMemoryBlock::Allocate(layout.stride * header.height, iaSystemBlocks);
+    // A frame cut short leaves the rows libjxl never reached black, as other readers do.
+    const bool decoded = pixels && DecodeInto(file, header, layout, pixels);
+    if (!pixels || progress.IsAborting() ||
+        !target.Begin(header.width, header.height, header.alpha, true)) {
+        return false;
     }
+    for (int32_t y = 0; y < header.height; ++y) {
+        const uint8_t* row = pixels.Data() + y * layout.stride;
+        if (deep) {
+            target.PutDeepRow(y, 0, header.width, reinterpret_cast<const uint16_t*>(row), channels,
+                              16);
+        } else {
+            target.PutRow(y, 0, header.width, row, channels);
+        }
+        // Rows handed on give their memory back.
+        pixels.ReleasePagesBefore((y + 1) * layout.stride);
+        if (target.Progress(y + 1)) return false;
+    }
+    return decoded;
 }
 
 }  // namespace velkaro

@@ -59,12 +59,11 @@ bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target) {
         int rowBytes = 0;
         if (WebPIDecGetRGB(decoder.get(), &lastRow, &width, &height, &rowBytes) != nullptr) {
             if (width != frame.width || height != frame.height) return false;
-            const int32_t first = sent;
             for (; sent < lastRow; ++sent) {
                 target.PutRow(frame.y + sent, frame.x, width, pixels.Data() + sent * stride,
                               channels);
             }
-            pixels.ReleasePages(first * stride, (sent - first) * stride);
+            pixels.ReleasePagesBefore(sent * stride);
             if (target.Progress(sent)) return false;
         }
         if (status == VP8_STATUS_OK) return sent == frame.height;

@@ -9,24 +9,27 @@
 namespace velkaro {
 namespace {
 
-// Released pages read as zero; bytes sharing a page with bytes outside the range stay.
+// Pages wholly before the end read as zero once released; the page the end falls in stays, and
+// so does the block's first page (it begins before the data).
 TEST(MemoryBlock, ReleasedPagesReadAsZeroAndTheRestStays) {
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     TMemoryBlock block = TMemoryBlock::Allocate(8 * page, iaSystemBlocks);
     ASSERT_TRUE(block);
     std::fill(block.Data(), block.Data() + block.Size(), uint8_t{7});
-    block.ReleasePages(page / 2, 5 * page);
+    block.ReleasePagesBefore(3 * page + page / 2);
+    block.ReleasePagesBefore(5 * page + page / 2);  // in parts, as a reader goes on
     const uint8_t* data = block.Data();
-    EXPECT_EQ(data[page / 2], 7);  // its page reaches before the range
+    EXPECT_EQ(data[0], 7);
+    EXPECT_EQ(data[page], 0);
     EXPECT_EQ(std::count(data, data + block.Size(), 0), static_cast<long>(4 * page));
-    EXPECT_EQ(data[5 * page + page / 2 - 1], 7);  // its page reaches past the range
+    EXPECT_EQ(data[5 * page + page / 2 - 1], 7);
 }
 
 TEST(MemoryBlock, HeapBlocksKeepTheirBytes) {
     TMemoryBlock block = TMemoryBlock::Allocate(64 * 1024, iaHeap);
     ASSERT_TRUE(block);
     std::fill(block.Data(), block.Data() + block.Size(), uint8_t{7});
-    block.ReleasePages(0, block.Size());
+    block.ReleasePagesBefore(block.Size());
     EXPECT_EQ(std::count(block.Data(), block.Data() + block.Size(), 7),
               static_cast<long>(block.Size()));
 }
