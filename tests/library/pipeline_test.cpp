@@ -312,13 +312,12 @@ TEST_F(WholeRequest, ParallelRequestsOnDifferentFiles) {
 // --- real pictures -------------------------------------------------------------------------------
 
 std::filesystem::path PngSuite() {
-    return std::filesystem::path(VELKARO_CORPUS_DIR) / "pngsuite/png";
+    return std::filesystem::path(VELKARO_TEST_DATA) / "pngsuite";
 }
 
 // Every picture of the PNG suite converts, and every broken one (names starting with "x")
 // fails cleanly or converts what it delivered: no crash, no stray files.
 TEST(RealPictures, PngSuiteConvertsOrFailsCleanly) {
-    if (!std::filesystem::is_directory(PngSuite())) GTEST_SKIP() << "PNG suite not present";
     ScratchFolder folder;
     const std::string out = folder.Folder("out");
     int converted = 0;
@@ -344,7 +343,6 @@ TEST(RealPictures, PngSuiteConvertsOrFailsCleanly) {
 
 TEST(RealPictures, PngNamedAsJpegFails) {
     const std::filesystem::path png = PngSuite() / "basn2c08.png";
-    if (!std::filesystem::exists(png)) GTEST_SKIP() << "PNG suite not present";
     ScratchFolder folder;
     const std::string fake = folder / "in/fake.jpg";
     std::filesystem::create_directories(folder / "in");
