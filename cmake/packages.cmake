@@ -1,6 +1,6 @@
 # Debian packages, one per install component (scripts/package.sh builds them):
 # libvelkaro1 (the library), libvelkaro-dev (header, development link, pkg-config file,
-# CMake package), velkaro (the tool, with a man page) and velkaro-tester (with a menu entry).
+# CMake package), velkaro (the tool, with its man pages) and velkaro-tester (with a menu entry).
 set(VELKARO_DOC_FILES ${CMAKE_SOURCE_DIR}/packaging/copyright)
 set(VELKARO_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.Debian.gz)
 add_custom_command(OUTPUT ${VELKARO_CHANGELOG}
@@ -17,18 +17,6 @@ while(VELKARO_DEB_NAMES)
   set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
 endwhile()
 
-# The tool's man page, made from its own --help.
-find_program(HELP2MAN help2man)
-if(HELP2MAN)
-  set(VELKARO_MAN ${CMAKE_BINARY_DIR}/velkaro.1.gz)
-  add_custom_command(OUTPUT ${VELKARO_MAN}
-    COMMAND ${HELP2MAN} --no-info --version-string=${PROJECT_VERSION}
-      --name="convert pictures into JPEG copies that fit a box and a target size"
-      $<TARGET_FILE:velkaro> | gzip -9n > ${VELKARO_MAN}
-    DEPENDS velkaro VERBATIM)
-  add_custom_target(velkaro_man ALL DEPENDS ${VELKARO_MAN})
-  install(FILES ${VELKARO_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
-endif()
 if(TARGET VelkaroDLLTest)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/velkaro-tester.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT tester)

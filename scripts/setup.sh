@@ -9,8 +9,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build g++ pkg-config ccache
+  # build; help2man makes the man pages from the tool's --help
+  cmake ninja-build g++ pkg-config ccache help2man
   # codecs and colour management
   libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgs-common
   # tester window
@@ -30,8 +30,8 @@ for option in "$@"; do
   case "$option" in
     --bench) packages+=(imagemagick libvips-tools time clang) ;;
     --memcheck) packages+=(valgrind) ;;
-    # Debian packages: shared-library dependencies, the man page, the package checker
-    --package) packages+=(dpkg-dev help2man lintian) ;;
+    # Debian packages: shared-library dependencies, the package checker
+    --package) packages+=(dpkg-dev lintian) ;;
     *) echo "usage: scripts/setup.sh [--bench] [--memcheck] [--package]" >&2; exit 2 ;;
   esac
 done
