@@ -157,6 +157,9 @@ TEST(ResizeOptions, RejectsUsageErrors) {
 
 TEST_F(CliTest, HelpAndUsageErrorsUseTheirExitCodes) {
     EXPECT_EQ(Velkaro("--help").status, 0);
+    const RunResult version = Velkaro("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "velkaro " VELKARO_VERSION "\n");
     RunResult help = Velkaro("resize --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--kb"), std::string::npos);
