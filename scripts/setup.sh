@@ -15,8 +15,10 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgs-common
   # tester window
   qt6-base-dev
-  # Python package, its tests and its batches on Dask
+  # Python package, its tests and its batches on Dask; its wheel, built and installed into a
+  # virtual environment by a test
   pybind11-dev python3-dev python3-pytest python3-distributed
+  python3-setuptools python3-wheel python3-pip python3-venv
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # test-only yardsticks that make and decode the fixtures of tests/data/*/make_fixtures.py
