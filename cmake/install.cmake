@@ -9,6 +9,7 @@ install(TARGETS Velkaro EXPORT VelkaroTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development)
 install(FILES include/velkaro.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(TARGETS velkaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+include(cmake/manpages.cmake)
 if(TARGET VelkaroDLLTest)
   install(TARGETS VelkaroDLLTest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tester)
 endif()

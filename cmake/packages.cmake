@@ -1,6 +1,7 @@
 # Debian packages, one per install component (scripts/package.sh builds them):
 # libvelkaro1 (the library), libvelkaro-dev (header, development link, pkg-config file,
-# CMake package), velkaro (the tool, with a man page) and velkaro-tester (with a menu entry).
+# CMake package), velkaro (the tool, with its man pages), velkaro-tester (with a menu entry)
+# and python3-velkaro (the Python package, the library compiled in).
 set(VELKARO_DOC_FILES ${CMAKE_SOURCE_DIR}/packaging/copyright)
 set(VELKARO_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.Debian.gz)
 add_custom_command(OUTPUT ${VELKARO_CHANGELOG}
@@ -8,7 +9,8 @@ add_custom_command(OUTPUT ${VELKARO_CHANGELOG}
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
 add_custom_target(velkaro_changelog ALL DEPENDS ${VELKARO_CHANGELOG})
 
-set(VELKARO_DEB_NAMES library libvelkaro1 development libvelkaro-dev tool velkaro tester velkaro-tester)
+set(VELKARO_DEB_NAMES library libvelkaro1 development libvelkaro-dev tool velkaro tester velkaro-tester
+  python python3-velkaro)
 while(VELKARO_DEB_NAMES)
   list(POP_FRONT VELKARO_DEB_NAMES component package)
   install(FILES ${VELKARO_DOC_FILES} ${VELKARO_CHANGELOG}
@@ -17,18 +19,6 @@ while(VELKARO_DEB_NAMES)
   set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
 endwhile()
 
-# The tool's man page, made from its own --help.
-find_program(HELP2MAN help2man)
-if(HELP2MAN)
-  set(VELKARO_MAN ${CMAKE_BINARY_DIR}/velkaro.1.gz)
-  add_custom_command(OUTPUT ${VELKARO_MAN}
-    COMMAND ${HELP2MAN} --no-info --version-string=${PROJECT_VERSION}
-      --name="convert pictures into JPEG copies that fit a box and a target size"
-      $<TARGET_FILE:velkaro> | gzip -9n > ${VELKARO_MAN}
-    DEPENDS velkaro VERBATIM)
-  add_custom_target(velkaro_man ALL DEPENDS ${VELKARO_MAN})
-  install(FILES ${VELKARO_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
-endif()
 if(TARGET VelkaroDLLTest)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/velkaro-tester.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT tester)
@@ -39,6 +29,9 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL library development tool)
 if(TARGET VelkaroDLLTest)
   list(APPEND CPACK_COMPONENTS_ALL tester)
+endif()
+if(TARGET _velkaro)
+  list(APPEND CPACK_COMPONENTS_ALL python)
 endif()
 set(CPACK_PACKAGE_NAME velkaro)
 set(CPACK_PACKAGE_VENDOR "The Velkaro developers")
@@ -69,6 +62,12 @@ ${VELKARO_LONG_DESCRIPTION}
 
 This package holds the tester window, which converts a folder of pictures
 and remembers its fields.")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION "picture-to-JPEG conversion for Python 3
+${VELKARO_LONG_DESCRIPTION}
+
+This package holds the Python module velkaro, with the library compiled in:
+one picture per call, the folder walk of the tool, and batches on a Dask
+cluster (velkaro.dask, with python3-distributed).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
@@ -82,4 +81,9 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/tri
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libvelkaro1 (= ${PROJECT_VERSION}-1)")
 set(CPACK_DEBIAN_TESTER_PACKAGE_DEPENDS "libvelkaro1 (= ${PROJECT_VERSION}-1)")
+if(TARGET _velkaro)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ${VELKARO_PYTHON_DEB_DEPENDS})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-distributed)
+endif()
 include(CPack)

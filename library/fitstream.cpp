@@ -14,13 +14,19 @@ TFitRequest FitRequestFor(int32_t width, int32_t height, int32_t maxWidth, int32
     return {-1, maxHeight};
 }
 
-TFitRowStream::TFitRowStream(int32_t maxWidth, int32_t maxHeight)
-    : maxWidth_(maxWidth), maxHeight_(maxHeight) {}
+bool KeepsItsSize(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight,
+                  bool enlarge) {
+    return !enlarge && width <= maxWidth && height <= maxHeight;
+}
+
+TFitRowStream::TFitRowStream(int32_t maxWidth, int32_t maxHeight, bool enlarge)
+    : maxWidth_(maxWidth), maxHeight_(maxHeight), enlarge_(enlarge) {}
 
 TFitRowStream::~TFitRowStream() = default;
 
 bool TFitRowStream::Begin(int32_t width, int32_t height) {
     if (resampler_ || width <= 0 || height <= 0) return false;
+    if (KeepsItsSize(width, height, maxWidth_, maxHeight_, enlarge_)) return false;
     const TFitRequest request = FitRequestFor(width, height, maxWidth_, maxHeight_);
     const std::optional<TResampleSize> size =
         ResampleTargetSize(width, height, request.newWidth, request.newHeight);

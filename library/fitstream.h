@@ -20,12 +20,16 @@ struct TFitRequest {
 };
 TFitRequest FitRequestFor(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight);
 
+// True when a picture is left at its size: enlarging is off and it fits the box as it is.
+bool KeepsItsSize(int32_t width, int32_t height, int32_t maxWidth, int32_t maxHeight, bool enlarge);
+
 // A row stream that puts each row through the Lanczos3 resampler as it arrives, so the
 // picture's full size is never held: a few rows of it and the fitted picture. Gives the bytes
-// that loading the whole picture and resampling it give.
+// that loading the whole picture and resampling it give. Declines pictures that keep their
+// size, which the reader then loads whole.
 class TFitRowStream final : public TRowStream {
   public:
-    TFitRowStream(int32_t maxWidth, int32_t maxHeight);
+    TFitRowStream(int32_t maxWidth, int32_t maxHeight, bool enlarge = true);
     ~TFitRowStream() override;
 
     bool Begin(int32_t width, int32_t height) override;
@@ -40,6 +44,7 @@ class TFitRowStream final : public TRowStream {
   private:
     int32_t maxWidth_;
     int32_t maxHeight_;
+    bool enlarge_;
     int32_t sourceWidth_ = 0;
     int32_t sourceHeight_ = 0;
     std::unique_ptr<TSeparableStream> resampler_;

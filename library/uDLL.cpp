@@ -24,14 +24,18 @@
 #include "formats/registry.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
+#include "library/ceiling.h"
 #include "library/fitstream.h"
 #include "library/rowhandoff.h"
+#include "library/settingranges.h"
 
 namespace velkaro {
 
 namespace {
 
 constexpr int32_t kSharpenNeighbourhood = 4;
+// Each try decodes the source again; the box shrinks by a tenth or more each time.
+constexpr int kMostShrinkAttempts = 12;
 
 // Absolute and with "." and ".." resolved by name (symbolic links are not followed here).
 std::filesystem::path Expand(const std::string& path) {
@@ -111,11 +115,11 @@ void WriteFileReplacing(const std::string& target, const uint8_t* data, int64_t 
     }
 }
 
-// Steps after the checks: load, fit, sharpen, search the quality, write. Leaves result.code
-// at 3 unless the file was written.
-void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
+// Load, fit into `box`, sharpen and search the quality; the encoding searched for stays in
+// `stream`. False when there is nothing to write.
+bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes,
+                 TMemoryStream& stream, TBoxSize& encoded, ResizeResult& result) {
     TRadidArView document;
-    TMemoryStream stream;
     TRadidArIO& io = document.IO();
     const auto cancelled = [&] {
         result.cancelled = request.cancel && request.cancel->load(std::memory_order_relaxed);
@@ -128,7 +132,7 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     };
     // Readers that can hand their rows over while decoding are fitted on the way; the others
     // fill the document and are fitted afterwards. Both give the same pixels.
-    TFitRowStream fitting(result.maxWidth, result.maxHeight);
+    TFitRowStream fitting(box.width, box.height, request.enlarge);
     TRowHandOff handOff(fitting);
     io.RowStream = &handOff;
     result.readAs = request.detectFormat ? FormatFoundInContent(request.sourcePath) : ioNone;
@@ -141,7 +145,7 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     handOff.Drain();
     result.sizeRefusal = io.SizeRefusal;
     result.loadFailure = io.LoadFailure;
-    if (cancelled()) return;
+    if (cancelled()) return false;
 
     TIOParamsVals& params = io.Params();
     TIEBitmap& bitmap = *document.IEBitmap();
@@ -151,37 +155,61 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
     // Nothing here reads an undo snapshot.
     proc.AutoUndo = false;
     // Without a size the fit has no ratio, and without pixels there is nothing to encode.
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) return false;
     if (fitting.Started()) {
         bitmap.Assign(fitting.Finish());
     } else {
-        if (bitmap.IsEmpty()) return;
-        const TFitRequest fit = FitRequestFor(width, height, result.maxWidth, result.maxHeight);
-        proc.Resample(fit.newWidth, fit.newHeight, rfLanczos3);
+        if (bitmap.IsEmpty()) return false;
+        if (!KeepsItsSize(width, height, box.width, box.height, request.enlarge)) {
+            const TFitRequest fit = FitRequestFor(width, height, box.width, box.height);
+            proc.Resample(fit.newWidth, fit.newHeight, rfLanczos3);
+        }
     }
-    if (cancelled()) return;
+    if (cancelled()) return false;
     if (result.sharpenFactor > 0) proc.Sharpen(result.sharpenFactor, kSharpenNeighbourhood);
-    if (cancelled()) return;
+    if (cancelled()) return false;
 
     params.FileType = ioJPEG;
-    const int64_t targetBytes = static_cast<int64_t>(result.desiredKB) * 1000;
-    const QualitySearchResult search = SearchQuality(targetBytes, [&](int32_t quality) {
+    const auto encodeAt = [&](int32_t quality) {
         if (cancelled()) return int64_t{0};
         stream.Clear();
         params.JpegQuality = quality;
         io.SaveToStream(stream, ioJPEG);
         return stream.Size();
-    });
+    };
+    const QualitySearchResult search = request.atMost ? SearchQualityAtMost(targetBytes, encodeAt)
+                                                      : SearchQuality(targetBytes, encodeAt);
     result.finalQuality = search.finalQuality;
     result.qualitiesTried = search.qualitiesTried;
+    encoded = {bitmap.Width(), bitmap.Height()};
     // An encoder that gave up part-way leaves a truncated JPEG: that is no success.
-    if (io.Aborting || stream.Size() == 0 || cancelled()) return;
+    return !io.Aborting && stream.Size() > 0 && !cancelled();
+}
+
+// Steps after the checks: encode, with smaller boxes while a ceiling asks for it, and write.
+// Leaves result.code at 3 unless the file was written.
+void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
+    const int64_t targetBytes = static_cast<int64_t>(result.desiredKB) * 1000;
+    TMemoryStream stream;
+    TBoxSize box{result.maxWidth, result.maxHeight};
+    TBoxSize encoded;
+    for (int attempt = 1;; ++attempt) {
+        if (!EncodeInBox(request, box, targetBytes, stream, encoded, result)) return;
+        if (!request.atMost || stream.Size() <= targetBytes) break;
+        const TBoxSize smaller = ShrunkBox(encoded, stream.Size(), targetBytes);
+        if (!request.shrinkToFit || smaller.width == 0 || attempt == kMostShrinkAttempts) {
+            result.error =
+                OverCeilingText(encoded, stream.Size(), targetBytes, request.shrinkToFit);
+            return;
+        }
+        box = smaller;
+    }
 
     result.outputPath = OutputPathFor(request.saveFolder, request.sourcePath);
     WriteFileReplacing(result.outputPath, stream.Memory(), stream.Size());
     result.outputBytes = stream.Size();
-    result.outputWidth = bitmap.Width();
-    result.outputHeight = bitmap.Height();
+    result.outputWidth = encoded.width;
+    result.outputHeight = encoded.height;
     result.code = 0;
 }
 
@@ -269,10 +297,10 @@ const char* ResultCodeMeaning(int32_t code) {
 ResizeResult Resize(const ResizeRequest& request) noexcept {
     ResizeResult result;
     try {
-        result.maxWidth = std::clamp(request.maxWidth, 100, 2000);
-        result.maxHeight = std::clamp(request.maxHeight, 100, 2000);
-        result.sharpenFactor = std::clamp(request.sharpenFactor, 0, 20);
-        result.desiredKB = std::clamp(request.desiredKB, 5, 500);
+        result.maxWidth = ClampSetting(TSetting::BoxWidth, request.maxWidth);
+        result.maxHeight = ClampSetting(TSetting::BoxHeight, request.maxHeight);
+        result.sharpenFactor = ClampSetting(TSetting::Sharpen, request.sharpenFactor);
+        result.desiredKB = ClampSetting(TSetting::TargetKB, request.desiredKB);
         const TCoreLease core = TCoreLease::ForCall();
         result.code = CheckRequestPaths(request.sourcePath, request.saveFolder);
         if (result.code != 0) return result;

@@ -45,6 +45,13 @@ struct ResizeRequest {
     int32_t maxHeight = 500;
     int32_t sharpenFactor = 4;
     int32_t desiredKB = 50;
+    // Off: a picture that fits the box keeps its size (it is still encoded to the target).
+    bool enlarge = true;
+    // The target is a ceiling: the highest quality whose copy is not larger than it. When even
+    // the lowest quality is over, nothing is written (code 3, `error` says so) unless
+    // `shrinkToFit`, which makes the box smaller until a copy fits.
+    bool atMost = false;
+    bool shrinkToFit = false;
     // When set and it turns true, the conversion stops at its next step or picture row and
     // writes nothing (code 3, cancelled set).
     const std::atomic<bool>* cancel = nullptr;

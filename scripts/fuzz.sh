@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [seconds [name...]]   (default: build only, every target)
 # With FUZZ_RUNS=N in the environment a target also stops after N executions.
 # Seeds: fuzz/<name>_seeds.py writes them when present, tests/data/<name>/ is copied when
-# present, and the PNG target also takes ../shared/corpus/pngsuite. Findings land in
+# present, and the PNG target also takes tests/data/pngsuite. Findings land in
 # build-fuzz/findings/<name>/; the grown corpora in build-fuzz/corpus/<name>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,16 +47,13 @@ done
 
 [ "$seconds" -gt 0 ] || exit 0
 
-corpus=${VELKARO_CORPUS_DIR:-../shared/corpus}
 # The seed writers need Pillow, which scripts/setup.sh installs for Debian's own interpreter.
 python=python3
 if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 status=0
 for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
-  if [ "$target" = png ] && [ -d "$corpus/pngsuite/png" ]; then
-    cp -n "$corpus"/pngsuite/png/*.png build-fuzz/corpus/png/
-  fi
+  if [ "$target" = png ]; then cp -n tests/data/pngsuite/*.png build-fuzz/corpus/png/; fi
   if [ -f "fuzz/${target}_seeds.py" ]; then "$python" "fuzz/${target}_seeds.py" "build-fuzz/corpus/$target"; fi
   if [ -d "tests/data/$target" ]; then cp -n tests/data/"$target"/* "build-fuzz/corpus/$target/" 2>/dev/null || true; fi
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (libvelkaro1, libvelkaro-dev, velkaro, velkaro-tester) into
-# build-package/ from an optimised build installed under /usr, and checks them with lintian.
+# Builds the Debian packages (libvelkaro1, libvelkaro-dev, velkaro, velkaro-tester,
+# python3-velkaro) into build-package/ from an optimised build installed under /usr, checks
+# them with lintian, and builds the Python wheel into dist/.
 #   scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,3 +12,4 @@ cmake --build build-package --parallel "$(nproc)"
 ls build-package/*.deb
 # Errors fail the build; warnings and notes are shown.
 lintian --fail-on error build-package/*.deb
+scripts/build_wheel.sh build-package dist

@@ -9,16 +9,18 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build g++ pkg-config ccache
+  # build; help2man makes the man pages from the tool's --help
+  cmake ninja-build g++ pkg-config ccache help2man
   # codecs and colour management
   libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev libgs-common
   # the newer formats, read through their own libraries
   libheif-dev libwebp-dev libjxl-dev
   # tester window
   qt6-base-dev
-  # Python package, its tests and its batches on Dask
+  # Python package, its tests and its batches on Dask; its wheel, built and installed into a
+  # virtual environment by a test
   pybind11-dev python3-dev python3-pytest python3-distributed
+  python3-setuptools python3-wheel python3-pip python3-venv
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   # test-only yardsticks that make and decode the fixtures of tests/data/*/make_fixtures.py
@@ -37,8 +39,8 @@ for option in "$@"; do
   case "$option" in
     --bench) packages+=(imagemagick libvips-tools time clang) ;;
     --memcheck) packages+=(valgrind) ;;
-    # Debian packages: shared-library dependencies, the man page, the package checker
-    --package) packages+=(dpkg-dev help2man lintian) ;;
+    # Debian packages: shared-library dependencies, the package checker
+    --package) packages+=(dpkg-dev lintian) ;;
     *) echo "usage: scripts/setup.sh [--bench] [--memcheck] [--package]" >&2; exit 2 ;;
   esac
 done

@@ -2,6 +2,7 @@
 // made-up picture format.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "formats/registry.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
+#include "support/param_names.h"
 #include "support/scratch_folder.h"
 #include "support/test_picture.h"
 
@@ -77,6 +79,10 @@ struct ResolutionCase {
     int32_t expectedX, expectedY;
 };
 
+void PrintTo(const ResolutionCase& c, std::ostream* out) {
+    *out << "file_" << c.fileX << "x" << c.fileY << "_dpi";
+}
+
 class LoadFrameResolution : public ::testing::TestWithParam<ResolutionCase> {};
 
 TEST_P(LoadFrameResolution, MissingResolutionBecomes300) {
@@ -96,7 +102,8 @@ TEST_P(LoadFrameResolution, MissingResolutionBecomes300) {
 INSTANTIATE_TEST_SUITE_P(Loaders, LoadFrameResolution,
                          ::testing::Values(ResolutionCase{0, 1, 300, 300},
                                            ResolutionCase{1, 0, 300, 300},
-                                           ResolutionCase{2, 96, 2, 96}));
+                                           ResolutionCase{2, 96, 2, 96}),
+                         testing::PrintedName());
 
 TEST(LoadFrame, EarlyStopStillFinishes) {
     ScratchFolder folder;
@@ -193,7 +200,8 @@ TEST_P(LoadWithoutLoader, SetsAbortingAndFinishes) {
 INSTANTIATE_TEST_SUITE_P(Loaders, LoadWithoutLoader,
                          ::testing::Values("/nowhere/notes.txt", "/nowhere/scan", "/nowhere/photo.",
                                            "/nowhere/a.b/c", "", "HTTP://example.invalid/x.jpg",
-                                           "ftp://example.invalid/x.png", "/nowhere/clip.AVI"));
+                                           "ftp://example.invalid/x.png", "/nowhere/clip.AVI"),
+                         testing::PrintedName());
 
 TEST(LoadFromFile, WriteOnlyFormatClearsTheRecord) {
     WatchedDocument watched;

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "document/radidarview.h"
 #include "image/vazadirer.h"
+#include "support/bitmap_buffers.h"
 
 namespace velkaro {
 namespace {
@@ -100,6 +102,10 @@ struct NoSnapshotCase {
     int width, height, undoLimit;
 };
 
+void PrintTo(const NoSnapshotCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << "_undo_limit_" << c.undoLimit;
+}
+
 class NoSnapshot : public ::testing::TestWithParam<NoSnapshotCase> {};
 
 TEST_P(NoSnapshot, TinyPictureOrNoLimit) {
@@ -114,13 +120,20 @@ TEST_P(NoSnapshot, TinyPictureOrNoLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Frame, NoSnapshot,
                          ::testing::Values(NoSnapshotCase{1, 1, 1}, NoSnapshotCase{1, 5, 1},
-                                           NoSnapshotCase{5, 1, 1}, NoSnapshotCase{3, 3, 0}));
+                                           NoSnapshotCase{5, 1, 1}, NoSnapshotCase{3, 3, 0}),
+                         testing::PrintedName());
 
 struct PreferenceCase {
     TIEPixelFormat source;
     std::vector<int> accepted;
     TIEPixelFormat expected;
 };
+
+void PrintTo(const PreferenceCase& c, std::ostream* out) {
+    PrintTo(c.source, out);
+    *out << "_to_";
+    PrintTo(c.expected, out);
+}
 
 class ConversionPreference : public ::testing::TestWithParam<PreferenceCase> {};
 
@@ -145,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Frame, ConversionPreference,
                              PreferenceCase{ie8g, {ieRGB32, ie1g}, ieRGB32},
                              // already acceptable, or any format: unchanged
                              PreferenceCase{ie8g, {ie8g, ie24RGB}, ie8g},
-                             PreferenceCase{ieCMYK, {}, ieCMYK}));
+                             PreferenceCase{ieCMYK, {}, ieCMYK}),
+                         testing::PrintedName());
 
 TEST(ProcessingFrame, OneBitPictureBecomesWhiteAndBlack) {
     TIEBitmap bitmap(2, 2, ie1g);

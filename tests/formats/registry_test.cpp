@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <thread>
 #include <vector>
 
 #include "formats/filetypes.h"
+#include "support/param_names.h"
 
 namespace velkaro {
 namespace {
@@ -51,6 +53,10 @@ struct ExtensionCase {
     int32_t fileType;  // ioNone: no entry
 };
 
+void PrintTo(const ExtensionCase& c, std::ostream* out) {
+    *out << c.extension;
+}
+
 class FindByExtension : public ::testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(FindByExtension, FirstMatchingEntry) {
@@ -65,14 +71,13 @@ TEST_P(FindByExtension, FirstMatchingEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Registry, FindByExtension,
-    ::testing::Values(ExtensionCase{"JPG", ioJPEG}, ExtensionCase{".jpeg", ioJPEG},
-                      ExtensionCase{"Jpe", ioJPEG}, ExtensionCase{".JIF", ioJPEG},
-                      ExtensionCase{"tiff", ioTIFF}, ExtensionCase{"fax", ioTIFF},
-                      ExtensionCase{"pix", ioTGA}, ExtensionCase{"raw", ioRAW},
-                      ExtensionCase{"DICOM", ioDICOM}, ExtensionCase{"pdf", ioPDF},
-                      ExtensionCase{"", ioNone}, ExtensionCase{".", ioNone},
-                      ExtensionCase{"..jpg", ioNone}, ExtensionCase{"txt", ioNone},
-                      ExtensionCase{"avi", ioNone}));
+    ::testing::Values(
+        ExtensionCase{"JPG", ioJPEG}, ExtensionCase{".jpeg", ioJPEG}, ExtensionCase{"Jpe", ioJPEG},
+        ExtensionCase{".JIF", ioJPEG}, ExtensionCase{"tiff", ioTIFF}, ExtensionCase{"fax", ioTIFF},
+        ExtensionCase{"pix", ioTGA}, ExtensionCase{"raw", ioRAW}, ExtensionCase{"DICOM", ioDICOM},
+        ExtensionCase{"pdf", ioPDF}, ExtensionCase{"", ioNone}, ExtensionCase{".", ioNone},
+        ExtensionCase{"..jpg", ioNone}, ExtensionCase{"txt", ioNone}, ExtensionCase{"avi", ioNone}),
+    testing::PrintedName());
 
 TEST(FormatRegistry, ExtensionsByIndex) {
     EXPECT_EQ(FormatExtensionCount(ioJPEG), 4);

@@ -139,7 +139,8 @@ TEST_F(BufferTest, CopyRectToClipsAgainstBothBuffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLocations, LocationTest,
-                         ::testing::Values(ieMemoryBuffer, ieTempFile, ieTBitmap));
+                         ::testing::Values(ieMemoryBuffer, ieTempFile, ieTBitmap),
+                         testing::PrintedName());
 
 }  // namespace
 }  // namespace velkaro

@@ -86,7 +86,8 @@ TEST_P(LocationTest, TypedPixelsLandAtTheirOwnBytesAndNowhereElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLocations, LocationTest,
-                         ::testing::Values(ieMemoryBuffer, ieTempFile, ieTBitmap));
+                         ::testing::Values(ieMemoryBuffer, ieTempFile, ieTBitmap),
+                         testing::PrintedName());
 
 TEST_F(BufferTest, PixelSettersClearOpaqueOnlyBelowTheMaximum) {
     TIEBitmap grey(2, 2, ie8g);

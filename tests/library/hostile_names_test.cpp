@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/byte_stream.h"
+#include "support/param_names.h"
 #include "support/scratch_folder.h"
 
 namespace velkaro {
@@ -46,7 +47,8 @@ TEST_P(HostileNames, ConvertIntoAFolderOfTheSameKindOfName) {
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileNames,
                          ::testing::Values("line\nbreak", "not utf-8 \xff\xfe", "-dash",
-                                           "  spaces  ", "esc\x1b[2J", "back\\slash"));
+                                           "  spaces  ", "esc\x1b[2J", "back\\slash"),
+                         testing::PrintedName());
 
 TEST(HostileNamesLong, PathOfAbout4000Bytes) {
     testing::ScratchFolder folder;

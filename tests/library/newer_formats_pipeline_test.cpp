@@ -120,7 +120,6 @@ TEST(NewerFormatsMetadata, ProfileAndXmpReachTheCopy) {
 // Profile Description) are the copy's.
 TEST(NewerFormatsCorpus, IphonePhotoConvertsUprightWithProfileAndExif) {
     const std::string path = testing::ModernCorpusFile("IMG_5195.HEIC");
-    if (path.empty()) GTEST_SKIP() << "IMG_5195.HEIC is not in tests/data/modern nor the corpus";
     testing::ScratchFolder folder;
     const ResizeResult result = Resize({path, folder.Folder("out"), 1000, 1000, 4, 100});
     ASSERT_EQ(result.code, 0) << result.error;

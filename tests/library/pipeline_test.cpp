@@ -222,6 +222,31 @@ TEST_F(WholeRequest, FitsTheBoxAndWritesTheJpeg) {
     EXPECT_EQ(folder.Entries(out), std::vector<std::string>{"pic.jpg"});  // no temporary left
 }
 
+// Without enlarging, a picture that fits the box keeps its size; larger ones are fitted as
+// always. JPEG and PNG readers would fit on the way; they load such a picture whole instead.
+TEST_F(WholeRequest, WithoutEnlargingSmallPicturesKeepTheirSize) {
+    const struct {
+        std::string source;
+        int32_t boxWidth, boxHeight;
+        int32_t expectedWidth, expectedHeight;
+    } cases[] = {
+        {folder.Write("in/small.vkt", MakeTestPicture(400, 300, 72, 72)), 1000, 1000, 400, 300},
+        {folder.Write("in/exact.vkt", MakeTestPicture(1000, 500, 72, 72)), 1000, 500, 1000, 500},
+        {folder.Write("in/wide.vkt", MakeTestPicture(1001, 500, 72, 72)), 1000, 1000, 1000, 499},
+        {folder.Write("in/tall.vkt", MakeTestPicture(300, 900, 72, 72)), 800, 600, 200, 600},
+        {std::string(VELKARO_SAMPLES_DIR) + "/astronaut.jpg", 1000, 1000, 512, 512},
+        {std::string(VELKARO_SAMPLES_DIR) + "/rocket.jpg", 500, 500, 500, 333},
+    };
+    for (const auto& c : cases) {
+        ResizeRequest request{c.source, out, c.boxWidth, c.boxHeight, 2, 20};
+        request.enlarge = false;
+        const ResizeResult result = Resize(request);
+        ASSERT_EQ(result.code, 0) << c.source;
+        EXPECT_EQ(result.outputWidth, c.expectedWidth) << c.source;
+        EXPECT_EQ(result.outputHeight, c.expectedHeight) << c.source;
+    }
+}
+
 TEST_F(WholeRequest, BrokenOffPictureIsStillWritten) {
     const std::string source = folder.Write("in/cut.vkt", MakeTestPicture(200, 200, 72, 72, 50));
     const ResizeResult result = Resize({source, out, 100, 100, 0, 20});
@@ -287,13 +312,12 @@ TEST_F(WholeRequest, ParallelRequestsOnDifferentFiles) {
 // --- real pictures -------------------------------------------------------------------------------
 
 std::filesystem::path PngSuite() {
-    return std::filesystem::path(VELKARO_CORPUS_DIR) / "pngsuite/png";
+    return std::filesystem::path(VELKARO_TEST_DATA) / "pngsuite";
 }
 
 // Every picture of the PNG suite converts, and every broken one (names starting with "x")
 // fails cleanly or converts what it delivered: no crash, no stray files.
 TEST(RealPictures, PngSuiteConvertsOrFailsCleanly) {
-    if (!std::filesystem::is_directory(PngSuite())) GTEST_SKIP() << "PNG suite not present";
     ScratchFolder folder;
     const std::string out = folder.Folder("out");
     int converted = 0;
@@ -319,7 +343,6 @@ TEST(RealPictures, PngSuiteConvertsOrFailsCleanly) {
 
 TEST(RealPictures, PngNamedAsJpegFails) {
     const std::filesystem::path png = PngSuite() / "basn2c08.png";
-    if (!std::filesystem::exists(png)) GTEST_SKIP() << "PNG suite not present";
     ScratchFolder folder;
     const std::string fake = folder / "in/fake.jpg";
     std::filesystem::create_directories(folder / "in");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -14,14 +15,26 @@
 
 #include "image/storagesettings.h"
 #include "image/vazadirer.h"
+#include "support/param_names.h"
 
 namespace velkaro {
 
+// By name, in messages and in the names of parameterised cases.
 inline void PrintTo(TIELocation location, std::ostream* out) {
-    *out << "location " << int(location);
+    static const char* const kNames[] = {"ieMemoryBuffer", "ieTempFile", "ieTBitmap"};
+    if (location < std::size(kNames))
+        *out << kNames[location];
+    else
+        *out << "location " << int(location);
 }
 inline void PrintTo(TIEPixelFormat format, std::ostream* out) {
-    *out << "format " << int(format);
+    static const char* const kNames[] = {"ieNone",   "ie1g",     "ie8p",   "ie8g",
+                                         "ieGray16", "ie24RGB",  "ie32f",  "ieCMYK",
+                                         "ieRGB48",  "ieCIELab", "ieRGB32"};
+    if (format < std::size(kNames))
+        *out << kNames[format];
+    else
+        *out << "format " << int(format);
 }
 
 namespace testing {

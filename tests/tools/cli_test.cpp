@@ -125,6 +125,15 @@ TEST(ResizeOptions, ParsesValuesAndDefaults) {
     EXPECT_TRUE(options->recursive);
     EXPECT_EQ(options->maxPixels, 5'000'000'000);
     EXPECT_EQ(options->paths, (std::vector<std::string>{"x", "y"}));
+    EXPECT_FALSE(options->flat || options->skipExisting || options->atMost ||
+                 options->shrinkToFit || !options->enlarge);
+
+    options = ParseResizeOptions(
+        {"x", "-o", "o", "--flat", "--skip-existing", "--shrink-to-fit", "--no-enlarge"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->flat && options->skipExisting && options->shrinkToFit);
+    EXPECT_TRUE(options->atMost);  // implied by --shrink-to-fit
+    EXPECT_FALSE(options->enlarge);
 }
 
 TEST(ResizeOptions, RejectsUsageErrors) {
@@ -148,6 +157,9 @@ TEST(ResizeOptions, RejectsUsageErrors) {
 
 TEST_F(CliTest, HelpAndUsageErrorsUseTheirExitCodes) {
     EXPECT_EQ(Velkaro("--help").status, 0);
+    const RunResult version = Velkaro("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "velkaro " VELKARO_VERSION "\n");
     RunResult help = Velkaro("resize --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--kb"), std::string::npos);
@@ -201,6 +213,120 @@ TEST_F(CliTest, FolderRunWithABrokenPictureWritesTheOthersAndExitsOne) {
     EXPECT_EQ(records, 3);
 }
 
+// Two cameras' IMG_0001.jpg in a tree whose output folder lies inside it: the tree is kept
+// below the output folder, a second run does not pick up the copies, --flat puts them side by
+// side and reports the clash, and --skip-existing resumes a run.
+TEST_F(CliTest, FolderTreesAreKeptAndCopiesNeverReadBack) {
+    CopySample("astronaut.jpg", root / "in" / "cam1" / "IMG_0001.jpg");
+    CopySample("rocket.jpg", root / "in" / "cam2" / "IMG_0001.jpg");
+    CopySample("chelsea.bmp", root / "in" / "cam2" / "2024" / "IMG_0002.bmp");
+    const std::string in = (root / "in").string();
+    const fs::path web = root / "in" / "web";
+    const std::string resize = "resize -r --kb 20 " + in + " -o " + web.string();
+
+    RunResult run = Velkaro(resize + " --report " + (root / "first.jsonl").string());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("3 pictures"), std::string::npos) << run.out;
+    const std::string first = ReadText(root / "first.jsonl");
+    EXPECT_NE(
+        first.find("\"output\":\"" + (web / "cam1" / "IMG_0001.jpg").string() + "\",\"code\":0,"),
+        std::string::npos)
+        << first;
+    EXPECT_NE(first.find("\"" + (web / "cam2" / "IMG_0001.jpg").string() + "\""),
+              std::string::npos);
+    EXPECT_NE(first.find("\"width\":500,\"height\":500"), std::string::npos);  // the astronaut
+    EXPECT_NE(first.find("\"width\":500,\"height\":333"), std::string::npos);  // the rocket
+    EXPECT_TRUE(fs::exists(web / "cam2" / "2024" / "IMG_0002.jpg"));
+
+    run = Velkaro(resize);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("3 pictures"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(web / "web"));
+
+    run = Velkaro(resize + " --flat -o " + (root / "flat").string());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("cam2/IMG_0001.jpg: not converted: its output name " +
+                           (root / "flat" / "IMG_0001.jpg").string() + " is already taken by " +
+                           (root / "in" / "cam1" / "IMG_0001.jpg").string()),
+              std::string::npos)
+        << run.err;
+
+    // A run stopped after one picture, resumed.
+    fs::remove(web / "cam2" / "IMG_0001.jpg");
+    fs::remove(web / "cam2" / "2024" / "IMG_0002.jpg");
+    run = Velkaro(resize + " --skip-existing --report " + (root / "resumed.csv").string());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("2 written, 1 skipped (their copies exist), 0 failed"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("cam1/IMG_0001.jpg: skipped: its copy " +
+                           (web / "cam1" / "IMG_0001.jpg").string() + " exists already"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::exists(web / "cam2" / "IMG_0001.jpg"));
+    EXPECT_NE(ReadText(root / "resumed.csv").find(",,0,0,0,,0,0,0,skipped: its copy "),
+              std::string::npos);
+
+    // Naming the output folder (or a folder in it) as a source is a usage error.
+    run = Velkaro("resize -r " + (web / "cam1").string() + " -o " + web.string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("is inside the output folder"), std::string::npos) << run.err;
+}
+
+// Numbers outside their range are said once per run, however many pictures there are.
+TEST_F(CliTest, ValuesOutsideTheirRangeAreSaidOnce) {
+    CopySample("astronaut.jpg", root / "in" / "a.jpg");
+    CopySample("rocket.jpg", root / "in" / "b.jpg");
+    const RunResult run = Velkaro("resize --kb 2000 --box 50x5000 --sharpen=25 " +
+                                  (root / "in").string() + " -o " + (root / "out").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string note :
+         {"velkaro resize: --kb 2000 is above the largest target, 500 KB: using 500\n",
+          "velkaro resize: --box 50x5000 is below the narrowest box, 100 px: using 100\n",
+          "velkaro resize: --box 50x5000 is above the highest box, 2000 px: using 2000\n",
+          "velkaro resize: --sharpen 25 is above the strongest sharpening, 20: using 20\n"}) {
+        const auto at = run.err.find(note);
+        EXPECT_NE(at, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(note, at + 1), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Velkaro("resize --kb 500 --box 100x2000 " + (root / "in").string() + " -o " +
+                      (root / "out").string())
+                  .err,
+              "");
+}
+
+// --no-enlarge keeps a picture smaller than the box at its size; --at-most keeps under the
+// target where the default search lands over it; --shrink-to-fit makes the box smaller.
+TEST_F(CliTest, SizeOptionsReachTheLibrary) {
+    CopySample("chelsea.bmp", root / "in" / "chelsea.bmp");
+    CopySample("rocket.jpg", root / "in" / "rocket.jpg");
+    const std::string chelsea = (root / "in" / "chelsea.bmp").string();
+    const std::string rocket = (root / "in" / "rocket.jpg").string();
+    const std::string out = " -v -o " + (root / "out").string();
+
+    RunResult run = Velkaro("resize --box 1000x1000 " + chelsea + out);
+    EXPECT_NE(run.out.find("(1000x665, "), std::string::npos) << run.out;
+    run = Velkaro("resize --box 1000x1000 --no-enlarge " + chelsea + out);
+    EXPECT_NE(run.out.find("(451x300, "), std::string::npos) << run.out;
+
+    run = Velkaro("resize --kb 20 " + rocket + out);
+    // The copy keeps the sample's EXIF block, rebuilt without the tags the sample lacks.
+    EXPECT_NE(run.out.find("(500x333, 20.7 KB, quality 75"), std::string::npos) << run.out;
+    run = Velkaro("resize --kb 20 --at-most " + rocket + out);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LE(fs::file_size(root / "out" / "rocket.jpg"), 20000u) << run.out;
+
+    run = Velkaro("resize --kb 5 --box 2000x2000 --at-most " + rocket + out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("rocket.jpg: could not be converted: even the lowest quality, 5, "
+                           "gives "),
+              std::string::npos)
+        << run.err;
+    run = Velkaro("resize --kb 5 --box 2000x2000 --shrink-to-fit " + rocket + out);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LE(fs::file_size(root / "out" / "rocket.jpg"), 5000u) << run.out;
+}
+
 TEST_F(CliTest, InterruptFinishesThePicturesInProgressAndExits130) {
     ManyPictures(300);
     const pid_t child = Start("resize -j 1 --box 2000x2000 " + (root / "in").string() + " -o " +
@@ -239,7 +365,9 @@ TEST_F(CliTest, SourcesWithTheSameOutputNameClash) {
                 (root / "in" / "b" / "photo.bmp").string() + " -o " + (root / "out").string() +
                 " --report " + (root / "report.jsonl").string());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("photo.bmp: not converted: its output name photo.jpg is already taken"),
+    EXPECT_NE(run.err.find("photo.bmp: not converted: its output name " +
+                           (root / "out" / "photo.jpg").string() + " is already taken by " +
+                           (root / "in" / "a" / "photo.jpg").string()),
               std::string::npos)
         << run.err;
     // The first source owns the name: the copy is the astronaut (512 × 512 → 500 × 500).
@@ -482,7 +610,8 @@ TEST_F(CliTest, HostileNamesGoThroughAndAreEscapedInEveryOutput) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     for (const std::string& name : names)
         EXPECT_TRUE(fs::exists(root / "out" / (name.substr(0, name.size() - 4) + ".jpg"))) << name;
-    EXPECT_TRUE(fs::exists(root / "out" / "deep.jpg"));
+    // The long path is kept below the output folder too.
+    EXPECT_TRUE(fs::exists(root / "out" / deep.lexically_relative(root / "in") / "deep.jpg"));
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
     EXPECT_NE(run.out.find("new\\nline.png -> "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\\x1b[2Jclear.png -> "), std::string::npos) << run.out;

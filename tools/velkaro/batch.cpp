@@ -19,15 +19,23 @@ FileOutcome Convert(const PlannedFile& file, const BatchSettings& settings) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file.source, ec);
     outcome.inputBytes = ec ? 0 : static_cast<int64_t>(size);
-    if (!file.clashWith.empty()) return outcome;
+    if (!file.Runs()) return outcome;
+    std::filesystem::create_directories(file.saveFolder, ec);
+    if (ec) {
+        outcome.result.error = "cannot make the folder " + file.saveFolder + ": " + ec.message();
+        return outcome;
+    }
 
     ResizeRequest request;
     request.sourcePath = file.source;
-    request.saveFolder = settings.outputFolder;
+    request.saveFolder = file.saveFolder;
     request.maxWidth = settings.width;
     request.maxHeight = settings.height;
     request.sharpenFactor = settings.sharpen;
     request.desiredKB = settings.kb;
+    request.enlarge = settings.enlarge;
+    request.atMost = settings.atMost;
+    request.shrinkToFit = settings.shrinkToFit;
     request.cancel = settings.cancel;
     request.detectFormat = !settings.byExtension;
     const auto start = std::chrono::steady_clock::now();

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "library/batchplan.h"
 #include "tools/velkaro/outcome.h"
-#include "tools/velkaro/plan.h"
 
 namespace velkaro::cli {
 
 struct BatchSettings {
-    std::string outputFolder;
     int32_t width = 500, height = 500, sharpen = 4, kb = 50;
+    bool enlarge = true, atMost = false, shrinkToFit = false;
     int jobs = 1;
     bool byExtension = false;
     // Once `stop` is true no further picture starts; `cancel` stops the running ones.
@@ -21,7 +21,7 @@ struct BatchSettings {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// Converts every planned file (clashing ones are not run) and returns the outcomes in plan
+// Converts every planned file that runs (making its save folder) and returns the outcomes in plan
 // order; files not started because of a stop keep `started` false. `done` is called from
 // the worker threads as each picture finishes.
 std::vector<FileOutcome> RunBatch(const std::vector<PlannedFile>& plan,

@@ -17,6 +17,10 @@ const char* const kHelp =
     "  info [--json] FILE...      show what loading a picture finds\n"
     "  decode FILE OUT.png        write the picture exactly as loaded, as PNG\n"
     "\n"
+    "options:\n"
+    "  -h, --help      show this help\n"
+    "  --version       show the version\n"
+    "\n"
     "Run 'velkaro COMMAND --help' for the options of a command.\n";
 
 }  // namespace
@@ -37,6 +41,10 @@ int main(int argc, char** argv) {
     if (command == "decode") return velkaro::cli::RunDecode(args, stdout, stderr);
     if (command == "-h" || command == "--help" || command == "help") {
         std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::puts("velkaro " VELKARO_VERSION);
         return 0;
     }
     std::fprintf(stderr, "velkaro: unknown command '%s'\n%s", command.c_str(), kHelp);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <thread>
 
+#include "library/settingranges.h"
+
 namespace velkaro::cli {
 
 const char* const kResizeHelp =
@@ -19,8 +21,18 @@ const char* const kResizeHelp =
     "  --height N         box height in pixels, 100..2000 (default 500)\n"
     "  --box WxH          both at once, for example --box 1000x1000\n"
     "  --sharpen N        sharpening intensity 0..20, 0 = none (default 4)\n"
-    "  --kb N             target size in units of 1000 bytes, 5..500 (default 50)\n"
-    "  -r, --recursive    also convert pictures in subfolders of named folders\n"
+    "  --kb N             target size in units of 1000 bytes, 5..500 (default 50); the\n"
+    "                     quality is searched until a copy lands within 10 % of it\n"
+    "  --at-most          take the target as a ceiling: the highest quality whose copy is not\n"
+    "                     larger; a picture over it even at the lowest quality is not written\n"
+    "  --shrink-to-fit    make the box smaller until the copy fits (implies --at-most)\n"
+    "  --no-enlarge       keep pictures smaller than the box at their size (still encoded to\n"
+    "                     the target); by default they are enlarged until they touch the box\n"
+    "  -r, --recursive    also convert the pictures in subfolders of named folders; each copy\n"
+    "                     goes into the same subfolder below the output folder\n"
+    "  --flat             put every copy straight into the output folder\n"
+    "  --skip-existing    leave pictures whose copy is there already, to resume a stopped run\n"
+    "                     (copies are written whole or not at all)\n"
     "  -j, --jobs N       pictures converted at once (default: one per processor core)\n"
     "  --max-pixels N     refuse pictures that declare more pixels than N\n"
     "                     (default 268435456, that is 2^28)\n"
@@ -34,15 +46,16 @@ const char* const kResizeHelp =
     "  -v, --verbose      print the qualities tried for each picture\n"
     "  -h, --help         show this help\n"
     "\n"
-    "Values outside a range are brought into it, as the library does. Inside folders only\n"
-    "files with a picture extension the library reads are taken; files named directly are\n"
-    "always tried. Two sources that would give the same output name are reported as a clash\n"
-    "and the second is not converted.\n"
+    "Values outside a range are brought into it, as the library does, and said once. Inside\n"
+    "folders only files with a picture extension the library reads are taken; files named\n"
+    "directly are always tried. The output folder is never searched for pictures. Two sources\n"
+    "that would give the same copy are reported as a clash and the second is not converted, so\n"
+    "a run never overwrites a copy it wrote itself.\n"
     "\n"
     "Ctrl-C or SIGTERM stops starting new pictures and lets those in progress finish; a\n"
     "second one cancels them too. Nothing half-written is left in the output folder.\n"
     "\n"
-    "exit status: 0 every picture was written, 1 some failed, 2 usage error,\n"
+    "exit status: 0 every picture was written (or skipped), 1 some failed, 2 usage error,\n"
     "130 stopped by Ctrl-C (SIGINT), 143 stopped by SIGTERM\n";
 
 namespace {
@@ -90,6 +103,7 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
             out = args[++i];
             return true;
         };
+        std::string given;  // the option as typed, for a note about its range
         auto number = [&](auto& out) {
             std::string text;
             if (!value(text)) return false;
@@ -97,6 +111,7 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
                 error = "option " + name + " needs a whole number, not \"" + text + "\"";
                 return false;
             }
+            given = name + " " + text;
             return true;
         };
 
@@ -104,8 +119,10 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
             if (!value(options.outputFolder)) return std::nullopt;
         } else if (name == "--width") {
             if (!number(options.width)) return std::nullopt;
+            options.widthGiven = given;
         } else if (name == "--height") {
             if (!number(options.height)) return std::nullopt;
+            options.heightGiven = given;
         } else if (name == "--box") {
             std::string text;
             if (!value(text)) return std::nullopt;
@@ -114,10 +131,23 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
                     "option --box needs WIDTHxHEIGHT, for example 1000x1000, not \"" + text + "\"";
                 return std::nullopt;
             }
+            options.widthGiven = options.heightGiven = "--box " + text;
         } else if (name == "--sharpen") {
             if (!number(options.sharpen)) return std::nullopt;
+            options.sharpenGiven = given;
         } else if (name == "--kb") {
             if (!number(options.kb)) return std::nullopt;
+            options.kbGiven = given;
+        } else if (name == "--at-most") {
+            options.atMost = true;
+        } else if (name == "--shrink-to-fit") {
+            options.atMost = options.shrinkToFit = true;
+        } else if (name == "--no-enlarge") {
+            options.enlarge = false;
+        } else if (name == "--flat") {
+            options.flat = true;
+        } else if (name == "--skip-existing") {
+            options.skipExisting = true;
         } else if (name == "-j" || name == "--jobs") {
             int32_t jobs = 0;
             if (!number(jobs)) return std::nullopt;
@@ -168,6 +198,23 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
     if (options.jobs == 0)
         options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return options;
+}
+
+std::vector<std::string> RangeNotes(const ResizeOptions& options) {
+    const struct {
+        TSetting setting;
+        int32_t value;
+        const std::string& given;
+    } numbers[] = {{TSetting::BoxWidth, options.width, options.widthGiven},
+                   {TSetting::BoxHeight, options.height, options.heightGiven},
+                   {TSetting::Sharpen, options.sharpen, options.sharpenGiven},
+                   {TSetting::TargetKB, options.kb, options.kbGiven}};
+    std::vector<std::string> notes;
+    for (const auto& number : numbers) {
+        std::string note = RangeNote(number.setting, number.value, number.given);
+        if (!note.empty()) notes.push_back(std::move(note));
+    }
+    return notes;
 }
 
 }  // namespace velkaro::cli

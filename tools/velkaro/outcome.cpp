@@ -28,9 +28,7 @@ bool Refused(const FileOutcome& outcome) {
 }  // namespace
 
 std::string DescribeOutcome(const FileOutcome& outcome) {
-    if (!outcome.file.clashWith.empty())
-        return "not converted: its output name " + outcome.file.outputName +
-               " is already taken by " + outcome.file.clashWith;
+    if (!outcome.file.Runs()) return NotRunReason(outcome.file);
     if (outcome.result.cancelled) return "cancelled before it was written";
     if (Refused(outcome)) return DescribeRefusal(outcome.result.sizeRefusal);
     switch (outcome.result.code) {
@@ -59,6 +57,7 @@ std::string DescribeOutcome(const FileOutcome& outcome) {
 
 std::string OutcomeKind(const FileOutcome& outcome) {
     if (!outcome.file.clashWith.empty()) return "output name clash";
+    if (outcome.Skipped()) return "skipped: copy exists";
     if (outcome.result.cancelled) return "cancelled";
     if (Refused(outcome)) return "refused for its size";
     switch (outcome.result.code) {

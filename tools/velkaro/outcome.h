@@ -4,19 +4,20 @@
 #include <cstdint>
 #include <string>
 
+#include "library/batchplan.h"
 #include "library/uDLL.h"
-#include "tools/velkaro/plan.h"
 
 namespace velkaro::cli {
 
 struct FileOutcome {
     PlannedFile file;
-    ResizeResult result;  // not run when the file clashes
+    ResizeResult result;  // not run when the file clashes or its copy exists
     int64_t inputBytes = 0;
     double milliseconds = 0;
     bool started = false;  // false for pictures a stop signal kept from starting
 
-    bool Written() const { return file.clashWith.empty() && result.code == 0; }
+    bool Written() const { return file.Runs() && result.code == 0; }
+    bool Skipped() const { return file.copyExists; }
     int64_t TargetBytes() const { return int64_t{result.desiredKB} * 1000; }
 };
 

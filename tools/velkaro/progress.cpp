@@ -23,6 +23,10 @@ BatchSummary BatchSummary::From(const std::vector<FileOutcome>& outcomes, double
         }
         ++summary.total;
         summary.inputBytes += outcome.inputBytes;
+        if (outcome.Skipped()) {
+            ++summary.skipped;
+            continue;
+        }
         if (!outcome.Written()) {
             ++failures[OutcomeKind(outcome)];
             continue;
@@ -60,9 +64,12 @@ std::string PassedOverLine(const std::map<std::string, int>& passedOver) {
 std::string BatchSummary::Format() const {
     char line[512];
     const double rate = seconds > 0 ? total / seconds : 0;
+    const std::string skippedText =
+        skipped ? ", " + std::to_string(skipped) + " skipped (their copies exist)" : "";
     std::snprintf(line, sizeof line,
-                  "%d picture%s in %.2f s (%.1f per second): %d written, %d failed\n", total,
-                  total == 1 ? "" : "s", seconds, rate, written, total - written);
+                  "%d picture%s in %.2f s (%.1f per second): %d written%s, %d failed\n", total,
+                  total == 1 ? "" : "s", seconds, rate, written, skippedText.c_str(),
+                  total - written - skipped);
     std::string text = line;
     if (notStarted > 0)
         text += "  " + std::to_string(notStarted) + " not started: the run was stopped\n";
@@ -106,24 +113,26 @@ void ProgressDisplay::FileDone(const FileOutcome& outcome, const std::string& ou
     ++done_;
     const ResizeResult& r = outcome.result;
     std::string line;
-    if (outcome.Written()) {
-        // A picture read as another format than its name says is worth a line even on a
-        // terminal.
-        const bool readAs = r.readAs != ioNone;
-        if (verbosity_ != Verbosity::kQuiet &&
-            (!terminal_ || verbosity_ == Verbosity::kVerbose || readAs)) {
-            char text[256];
-            std::snprintf(text, sizeof text, "%dx%d, %s, quality %d", r.outputWidth, r.outputHeight,
-                          HumanBytes(r.outputBytes).c_str(), r.finalQuality);
-            line = TerminalText(outcome.file.source) + " -> " + TerminalText(outputPath) + " (" +
-                   (readAs ? "read as " + FileTypeName(r.readAs) + ", " : std::string()) + text;
-            if (verbosity_ == Verbosity::kVerbose)
-                line += ", qualities tried " + JoinNumbers(r.qualitiesTried, " ");
-            line += ")\n";
-        }
+    // On a terminal the status line stands for the pictures that went well; a picture read as
+    // another format than its name says is worth a line even there.
+    const bool lineEach =
+        verbosity_ != Verbosity::kQuiet && (!terminal_ || verbosity_ == Verbosity::kVerbose);
+    const bool readAs = r.readAs != ioNone;
+    if (outcome.Written() && (lineEach || (readAs && verbosity_ != Verbosity::kQuiet))) {
+        char text[256];
+        std::snprintf(text, sizeof text, "%dx%d, %s, quality %d", r.outputWidth, r.outputHeight,
+                      HumanBytes(r.outputBytes).c_str(), r.finalQuality);
+        line = TerminalText(outcome.file.source) + " -> " + TerminalText(outputPath) + " (" +
+               (readAs ? "read as " + FileTypeName(r.readAs) + ", " : std::string()) + text;
+        if (verbosity_ == Verbosity::kVerbose)
+            line += ", qualities tried " + JoinNumbers(r.qualitiesTried, " ");
+        line += ")\n";
+    } else if (outcome.Skipped() && lineEach) {
+        line = TerminalText(outcome.file.source) + ": " + TerminalText(DescribeOutcome(outcome)) +
+               "\n";
     }
     ClearStatusLine();
-    if (!outcome.Written())
+    if (!outcome.Written() && !outcome.Skipped())
         std::fprintf(err_, "velkaro: %s: %s\n", TerminalText(outcome.file.source).c_str(),
                      TerminalText(DescribeOutcome(outcome)).c_str());
     else if (!line.empty())

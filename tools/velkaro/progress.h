@@ -18,6 +18,7 @@ enum class Verbosity { kQuiet, kNormal, kVerbose };
 struct BatchSummary {
     int total = 0;  // pictures that ran
     int written = 0;
+    int skipped = 0;                                    // their copies existed already
     int notStarted = 0;                                 // kept from starting by a stop signal
     std::vector<std::pair<std::string, int>> failures;  // description, count
     int64_t inputBytes = 0;
@@ -30,6 +31,7 @@ struct BatchSummary {
 
     static BatchSummary From(const std::vector<FileOutcome>& outcomes, double seconds);
     std::string Format() const;
+    bool AllDone() const { return written + skipped == total; }
 };
 
 // "  passed over N files ... (.txt 2, .xyz 1)" and a line break, or empty when there are none.

@@ -27,10 +27,10 @@ ReportWriter::ReportWriter(const std::string& path)
 
 void ReportWriter::Write(const FileOutcome& outcome, const std::string& outputPath) {
     const ResizeResult& r = outcome.result;
-    const std::string output = outcome.Written() ? outputPath : "";
+    const std::string output = outcome.Written() || outcome.Skipped() ? outputPath : "";
     const long long ms = static_cast<long long>(outcome.milliseconds + 0.5);
-    // A clashing source never reached the library, so it has no result code.
-    const bool ran = outcome.file.clashWith.empty();
+    // A clashing or skipped source never reached the library, so it has no result code.
+    const bool ran = outcome.file.Runs();
     const std::string code = ran ? std::to_string(r.code) : "";
     const std::string message = DescribeOutcome(outcome);
     if (csv_) {

@@ -34,6 +34,8 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
     }
 
     if (options->maxPixels > 0) SetPixelCeiling(options->maxPixels);
+    for (const std::string& note : RangeNotes(*options))
+        std::fprintf(err, "velkaro resize: %s\n", note.c_str());
 
     std::error_code ec;
     std::filesystem::create_directories(options->outputFolder, ec);
@@ -58,7 +60,16 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
         }
     }
 
-    const Plan planned = MakePlan(options->paths, options->recursive);
+    const Plan planned = MakePlan(options->paths, options->outputFolder,
+                                  {options->recursive, options->flat, options->skipExisting});
+    if (!planned.insideOutput.empty()) {
+        for (const std::string& folder : planned.insideOutput)
+            std::fprintf(err,
+                         "velkaro resize: the folder %s is inside the output folder %s, whose "
+                         "copies are never read back\n",
+                         TerminalText(folder).c_str(), TerminalText(options->outputFolder).c_str());
+        return 2;
+    }
     const std::vector<PlannedFile>& plan = planned.files;
     if (plan.empty()) {
         std::fputs("velkaro resize: no pictures found in the folders named\n", err);
@@ -72,8 +83,15 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
     ProgressDisplay progress(static_cast<int>(plan.size()), verbosity, isatty(fileno(err)) != 0,
                              out, err);
     const StopSignals signals;
-    BatchSettings settings{options->outputFolder, options->width, options->height,
-                           options->sharpen,      options->kb,    options->jobs};
+    BatchSettings settings;
+    settings.width = options->width;
+    settings.height = options->height;
+    settings.sharpen = options->sharpen;
+    settings.kb = options->kb;
+    settings.enlarge = options->enlarge;
+    settings.atMost = options->atMost;
+    settings.shrinkToFit = options->shrinkToFit;
+    settings.jobs = options->jobs;
     settings.byExtension = options->byExtension;
     settings.stop = &signals.StopStarting();
     settings.cancel = &signals.CancelRunning();
@@ -81,7 +99,7 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     const auto outcomes = RunBatch(plan, settings, [&](const FileOutcome& outcome) {
         const std::string outputPath =
-            outcome.result.outputPath.empty() ? outcome.file.outputName : outcome.result.outputPath;
+            outcome.result.outputPath.empty() ? outcome.file.outputPath : outcome.result.outputPath;
         progress.FileDone(outcome, outputPath);
         if (report) {
             std::lock_guard lock(reportMutex);
@@ -101,7 +119,7 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
     }
     // The shell's convention for a run ended by a signal: 128 + its number.
     if (signals.Signal() != 0) return 128 + signals.Signal();
-    return summary.written == summary.total ? 0 : 1;
+    return summary.AllDone() ? 0 : 1;
 }
 
 }  // namespace velkaro::cli

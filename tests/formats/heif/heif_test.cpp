@@ -179,7 +179,6 @@ TEST(HeifCorpus, PhotosDecodeAsHeifConvertDecodesThem) {
     for (const char* name : {"IMG_5195.HEIC", "samplefilehub.heif"}) {
         SCOPED_TRACE(name);
         const std::string path = testing::ModernCorpusFile(name);
-        if (path.empty()) GTEST_SKIP() << name << " is not in tests/data/modern nor the corpus";
         testing::ScratchFolder folder;
         const std::string png = folder / "yardstick.png";
         ASSERT_EQ(
@@ -202,7 +201,6 @@ TEST(HeifCorpus, PhotosDecodeAsHeifConvertDecodesThem) {
 
 TEST(HeifCorpus, IphonePhotoCarriesItsProfileAndExif) {
     const std::string path = testing::ModernCorpusFile("IMG_5195.HEIC");
-    if (path.empty()) GTEST_SKIP() << "IMG_5195.HEIC is not in tests/data/modern nor the corpus";
     TReaderRun run;
     run.Read(ReadHeif, FileBytes(path), true);
     ASSERT_FALSE(run.aborting);

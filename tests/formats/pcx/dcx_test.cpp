@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/param_names.h"
 #include "support/pcx_files.h"
 
 namespace velkaro {
@@ -31,6 +33,10 @@ struct PageCase {
     uint8_t red;
 };
 
+void PrintTo(const PageCase& c, std::ostream* out) {
+    *out << "page" << c.wanted;
+}
+
 class DcxPage : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(DcxPage, ReadsTheClampedPageUpToTheNextOffsetOrTheEnd) {
@@ -45,7 +51,8 @@ TEST_P(DcxPage, ReadsTheClampedPageUpToTheNextOffsetOrTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Dcx, DcxPage,
                          ::testing::Values(PageCase{0, 0, 30}, PageCase{1, 1, 10},
                                            PageCase{2, 2, 20}, PageCase{5, 2, 20},
-                                           PageCase{-1, 0, 30}));
+                                           PageCase{-1, 0, 30}),
+                         testing::PrintedName());
 
 TEST(Dcx, HeaderOnlyReadsThePageHeader) {
     TPcxRead read(ThreePages(), /*headerOnly=*/true, -1, true, 1);

@@ -24,7 +24,7 @@ using testing::EncodePng;
 using testing::TPngFixture;
 
 fs::path SuiteDir() {
-    return fs::path(VELKARO_CORPUS_DIR) / "pngsuite" / "png";
+    return fs::path(VELKARO_TEST_DATA) / "pngsuite";
 }
 
 std::vector<uint8_t> FileBytes(const fs::path& path) {
@@ -130,13 +130,13 @@ void ExpectMatchesReference(TPngRead& read, const TReference& ref) {
 
 std::vector<fs::path> SuiteFiles() {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(SuiteDir())) files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(SuiteDir()))
+        if (entry.path().extension() == ".png") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
 
 TEST(PngSuite, EveryValidFileMatchesAnIndependentDecode) {
-    if (!fs::exists(SuiteDir())) GTEST_SKIP() << "PNG suite not found in " << SuiteDir();
     int checked = 0;
     for (const fs::path& file : SuiteFiles()) {
         if (file.filename().string()[0] == 'x') continue;
@@ -153,7 +153,6 @@ TEST(PngSuite, EveryValidFileMatchesAnIndependentDecode) {
 }
 
 TEST(PngSuite, CorruptFilesAbortWithoutRaising) {
-    if (!fs::exists(SuiteDir())) GTEST_SKIP() << "PNG suite not found in " << SuiteDir();
     int checked = 0;
     for (const fs::path& file : SuiteFiles()) {
         if (file.filename().string()[0] != 'x') continue;
@@ -167,7 +166,6 @@ TEST(PngSuite, CorruptFilesAbortWithoutRaising) {
 
 // Native reading keeps grey and palette pictures in their own format.
 TEST(PngSuite, NativeFormatsKeepSamplesAndIndexes) {
-    if (!fs::exists(SuiteDir())) GTEST_SKIP() << "PNG suite not found in " << SuiteDir();
     struct TCase {
         const char* file;
         TIEPixelFormat format;

@@ -59,7 +59,10 @@ TEST_P(BitReaderOrders, MatchesBitByBitReading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, BitReaderOrders,
-                         ::testing::Values(TBitOrder::MsbFirst, TBitOrder::LsbFirst));
+                         ::testing::Values(TBitOrder::MsbFirst, TBitOrder::LsbFirst),
+                         [](const auto& info) {
+                             return info.param == TBitOrder::MsbFirst ? "MsbFirst" : "LsbFirst";
+                         });
 
 TEST(BitReader, KnownCodesInBothOrders) {
     const std::vector<uint8_t> data{0b10110010, 0b01011100};

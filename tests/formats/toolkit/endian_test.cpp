@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iomanip>
+#include <ostream>
+
+#include "support/param_names.h"
 
 namespace velkaro {
 namespace {
@@ -13,6 +17,11 @@ struct TEndianCase {
     uint32_t le32, be32;
     uint64_t le64, be64;
 };
+
+void PrintTo(const TEndianCase& c, std::ostream* out) {
+    *out << "bytes" << std::hex << std::setfill('0');
+    for (const uint8_t byte : c.bytes) *out << std::setw(2) << int(byte);
+}
 
 class EndianReads : public ::testing::TestWithParam<TEndianCase> {};
 
@@ -50,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0x81FE80FF,
                     0xFF80FE81,
                     0xC0B0A09081FE80FF,
-                    0xFF80FE8190A0B0C0}));
+                    0xFF80FE8190A0B0C0}),
+    testing::PrintedName());
 
 }  // namespace
 }  // namespace velkaro
