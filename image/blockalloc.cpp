@@ -64,7 +64,11 @@ TMemoryBlock TMemoryBlock::FromHeap(uint64_t size) {
     return TMemoryBlock(base + 1, size);
 }
 
-TMemoryBlock TMemoryBlock::FromSystem(uint64_t size) {
+TMemoryBlock TMemoryBlock::AllocatePassing(uint64_t size) {
+    return size == 0 ? TMemoryBlock() : FromSystem(size, false);
+}
+
+TMemoryBlock TMemoryBlock::FromSystem(uint64_t size, bool largePages) {
     if (size > systemBlockLimit || size >= std::numeric_limits<size_t>::max()) return {};
     // Anonymous pages arrive zeroed, so large pictures cost no clearing pass.
     void* base =
@@ -73,7 +77,7 @@ TMemoryBlock TMemoryBlock::FromSystem(uint64_t size) {
     // A picture-sized block is touched page by page as soon as it is filled; large pages cut
     // the page faults of a 24-megapixel picture from some 18,000 to some 40. Only advice: the
     // block works the same where the system declines.
-    if (size >= kLargePageBytes) madvise(base, size + 1, MADV_HUGEPAGE);
+    if (largePages && size >= kLargePageBytes) madvise(base, size + 1, MADV_HUGEPAGE);
     auto* bytes = static_cast<uint8_t*>(base);
     bytes[0] = kSystemTag;
     return TMemoryBlock(bytes + 1, size);

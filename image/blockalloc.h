@@ -25,6 +25,10 @@ class TMemoryBlock {
     ~TMemoryBlock();
 
     static TMemoryBlock Allocate(uint64_t size, TIEAllocatorKind kind);
+    // System pages for data written once, front to back, and given back as it is used
+    // (ReleasePagesBefore): small pages, since a large one would be faulted in, and perhaps
+    // wait for the system to make room for it, only to be split when given back.
+    static TMemoryBlock AllocatePassing(uint64_t size);
 
     // Hands the whole pages before byte `end` back to the system, which keeps no memory for
     // them until they are written again (they then read as zero). For a block filled and used
@@ -40,7 +44,7 @@ class TMemoryBlock {
     TMemoryBlock(uint8_t* data, uint64_t size)
         : data_(data), size_(size), releasedTo_(reinterpret_cast<uintptr_t>(data)) {}
     static TMemoryBlock FromHeap(uint64_t size);
-    static TMemoryBlock FromSystem(uint64_t size);
+    static TMemoryBlock FromSystem(uint64_t size, bool largePages = true);
     void Release();
 
     uint8_t* data_ = nullptr;  // data_[-1] is the tag byte

@@ -66,7 +66,7 @@ bool DecodeJxlFrame(std::span<const uint8_t> file, const TJxlHeader& header, TRg
     const int channels = header.alpha ? 4 : 3;
     const TLayout layout{channels, deep,
                          static_cast<size_t>(header.width) * channels * (deep ? 2 : 1)};
-    TMemoryBlock pixels = TMemoryBlock::Allocate(layout.stride * header.height, iaSystemBlocks);
+    TMemoryBlock pixels = TMemoryBlock::AllocatePassing(layout.stride * header.height);
     // A frame cut short leaves the rows libjxl never reached black, as other readers do.
     const bool decoded = pixels && DecodeInto(file, header, layout, pixels);
     if (!pixels || progress.IsAborting() ||

@@ -43,7 +43,7 @@ bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target) {
     const size_t stride = static_cast<size_t>(frame.width) * channels;
     // libwebp wants room for the whole frame, but never goes back to rows it finished: their
     // pages are given back once the target has them, so only the rows in progress take memory.
-    TMemoryBlock pixels = TMemoryBlock::Allocate(stride * frame.height, iaSystemBlocks);
+    TMemoryBlock pixels = TMemoryBlock::AllocatePassing(stride * frame.height);
     if (!pixels) return false;
     const std::optional<TCoreLease> spareCore = TCoreLease::TrySpare();
     const auto decoder = NewDecoder(pixels, stride, frame.alpha, spareCore.has_value());

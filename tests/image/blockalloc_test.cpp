@@ -13,7 +13,7 @@ namespace {
 // so does the block's first page (it begins before the data).
 TEST(MemoryBlock, ReleasedPagesReadAsZeroAndTheRestStays) {
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    TMemoryBlock block = TMemoryBlock::Allocate(8 * page, iaSystemBlocks);
+    TMemoryBlock block = TMemoryBlock::AllocatePassing(8 * page);
     ASSERT_TRUE(block);
     std::fill(block.Data(), block.Data() + block.Size(), uint8_t{7});
     block.ReleasePagesBefore(3 * page + page / 2);
