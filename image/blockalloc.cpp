@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include <sys/mman.h>
+#include "base/platform.h"
 
 namespace velkaro {
 namespace {
@@ -12,7 +12,6 @@ namespace {
 constexpr uint64_t kMixedHeapLimit = 1 << 20;
 constexpr uint8_t kHeapTag = 0;
 constexpr uint8_t kSystemTag = 1;
-constexpr uint64_t kLargePageBytes = 2 << 20;
 
 thread_local uint64_t systemBlockLimit = std::numeric_limits<uint64_t>::max();
 
@@ -61,15 +60,9 @@ TMemoryBlock TMemoryBlock::FromHeap(uint64_t size) {
 
 TMemoryBlock TMemoryBlock::FromSystem(uint64_t size) {
     if (size > systemBlockLimit || size >= std::numeric_limits<size_t>::max()) return {};
-    // Anonymous pages arrive zeroed, so large pictures cost no clearing pass.
-    void* base =
-        mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) return {};
-    // A picture-sized block is touched page by page as soon as it is filled; large pages cut
-    // the page faults of a 24-megapixel picture from some 18,000 to some 40. Only advice: the
-    // block works the same where the system declines.
-    if (size >= kLargePageBytes) madvise(base, size + 1, MADV_HUGEPAGE);
-    auto* bytes = static_cast<uint8_t*>(base);
+    // Pages arrive zeroed, so large pictures cost no clearing pass.
+    auto* bytes = static_cast<uint8_t*>(platform::AllocatePages(size + 1));
+    if (bytes == nullptr) return {};
     bytes[0] = kSystemTag;
     return TMemoryBlock(bytes + 1, size);
 }
@@ -80,7 +73,7 @@ void TMemoryBlock::Release() {
     if (base[0] == kHeapTag) {
         std::free(base);
     } else {
-        munmap(base, size_ + 1);
+        platform::FreePages(base, size_ + 1);
     }
     data_ = nullptr;
     size_ = 0;

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "base/platform.h"
 #include "formats/registry.h"
 #include "library/uDLL.h"
 
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 namespace velkaro::cli {
 
 bool HasPictureExtension(const std::string& path) {
-    const std::string extension = fs::path(path).extension().string();
+    const std::string extension = platform::PathString(platform::FileSystemPath(path).extension());
     if (extension.empty()) return false;
     const auto format = FindFormatByExtension(extension);
     if (!format) return false;
@@ -30,10 +31,11 @@ void CollectFolder(const fs::path& folder, bool recursive, std::vector<std::stri
     auto add = [&](const fs::directory_entry& entry) {
         std::error_code typeError;
         if (!entry.is_regular_file(typeError)) return;
-        if (HasPictureExtension(entry.path().string()))
-            found.push_back(entry.path().string());
+        const std::string path = platform::PathString(entry.path());
+        if (HasPictureExtension(path))
+            found.push_back(path);
         else
-            ++passedOver[FileExtensionOf(entry.path().filename().string())];
+            ++passedOver[FileExtensionOf(platform::PathString(entry.path().filename()))];
     };
     const auto options = fs::directory_options::skip_permission_denied;
     if (recursive) {
@@ -56,8 +58,9 @@ Plan MakePlan(const std::vector<std::string>& paths, bool recursive) {
     std::vector<std::string> sources;
     for (const std::string& path : paths) {
         std::error_code ec;
-        if (fs::is_directory(path, ec))
-            CollectFolder(path, recursive, sources, plan.passedOver);
+        const fs::path systemPath = platform::FileSystemPath(path);
+        if (fs::is_directory(systemPath, ec))
+            CollectFolder(systemPath, recursive, sources, plan.passedOver);
         else
             sources.push_back(path);
     }
@@ -65,8 +68,12 @@ Plan MakePlan(const std::vector<std::string>& paths, bool recursive) {
     std::set<fs::path> seen;  // a file named directly and found in a named folder runs once
     for (const std::string& source : sources) {
         std::error_code ec;
-        if (!seen.insert(fs::weakly_canonical(source, ec)).second) continue;
-        PlannedFile file{source, fs::path(OutputPathFor(".", source)).filename().string(), {}};
+        if (!seen.insert(fs::weakly_canonical(platform::FileSystemPath(source), ec)).second)
+            continue;
+        PlannedFile file{
+            source,
+            platform::PathString(platform::FileSystemPath(OutputPathFor(".", source)).filename()),
+            {}};
         auto [it, inserted] = takenBy.emplace(file.outputName, source);
         if (!inserted) file.clashWith = it->second;
         plan.files.push_back(std::move(file));
