@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds three flavours and runs every test in each through CTest: optimised,
-# AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer (without the Qt tester).
+# AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer (without the Qt tester);
+# then the 32-bit and 64-bit Windows builds, tested under wine (scripts/windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,6 @@ for flavour in release asan tsan; do
   echo "== $flavour tests"
   ctest --test-dir "build-$flavour" --output-on-failure --parallel "$(nproc)"
 done
+
+echo "== windows builds"
+scripts/windows.sh
