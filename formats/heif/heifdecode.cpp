@@ -76,7 +76,7 @@ bool DecodeHeifPicture(heif_context* context, const heif_image_handle* picture, 
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rows + static_cast<ptrdiff_t>(y) * stride;
         if (deep) {
-            target.PutDeepRow(y, 0, width, reinterpret_cast<const uint16_t*>(row), channels, bits);
+            target.PutDeepRow(y, 0, width, row, channels, bits);
         } else {
             target.PutRow(y, 0, width, row, channels);
         }

@@ -76,8 +76,7 @@ bool DecodeJxlFrame(std::span<const uint8_t> file, const TJxlHeader& header, TRg
     for (int32_t y = 0; y < header.height; ++y) {
         const uint8_t* row = pixels.Data() + y * layout.stride;
         if (deep) {
-            target.PutDeepRow(y, 0, header.width, reinterpret_cast<const uint16_t*>(row), channels,
-                              16);
+            target.PutDeepRow(y, 0, header.width, row, channels, 16);
         } else {
             target.PutRow(y, 0, header.width, row, channels);
         }

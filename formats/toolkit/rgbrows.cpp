@@ -1,6 +1,7 @@
 #include "formats/toolkit/rgbrows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "formats/toolkit/iemask.h"
@@ -9,14 +10,15 @@
 namespace velkaro {
 namespace {
 
-template <typename Sample, typename To8>
-void Split(const Sample* samples, int channels, int32_t width, uint8_t* bgr, uint8_t* alpha,
+// `to8` takes the address of one sample of `SampleBytes` bytes.
+template <int SampleBytes, typename To8>
+void Split(const uint8_t* samples, int channels, int32_t width, uint8_t* bgr, uint8_t* alpha,
            To8 to8) {
-    for (int32_t x = 0; x < width; ++x, samples += channels, bgr += 3) {
-        bgr[0] = to8(samples[2]);
-        bgr[1] = to8(samples[1]);
-        bgr[2] = to8(samples[0]);
-        if (alpha != nullptr) alpha[x] = channels == 4 ? to8(samples[3]) : 255;
+    for (int32_t x = 0; x < width; ++x, samples += channels * SampleBytes, bgr += 3) {
+        bgr[0] = to8(samples + 2 * SampleBytes);
+        bgr[1] = to8(samples + SampleBytes);
+        bgr[2] = to8(samples);
+        if (alpha != nullptr) alpha[x] = channels == 4 ? to8(samples + 3 * SampleBytes) : 255;
     }
 }
 
@@ -24,14 +26,17 @@ void Split(const Sample* samples, int channels, int32_t width, uint8_t* bgr, uin
 
 void SplitRgbRow(const uint8_t* samples, int channels, int32_t width, uint8_t* bgr,
                  uint8_t* alpha) {
-    Split(samples, channels, width, bgr, alpha, [](uint8_t v) { return v; });
+    Split<1>(samples, channels, width, bgr, alpha, [](const uint8_t* sample) { return *sample; });
 }
 
-void SplitDeepRgbRow(const uint16_t* samples, int channels, int bitDepth, int32_t width,
+void SplitDeepRgbRow(const uint8_t* samples, int channels, int bitDepth, int32_t width,
                      uint8_t* bgr, uint8_t* alpha) {
     const int shift = std::clamp(bitDepth, 8, 16) - 8;
-    Split(samples, channels, width, bgr, alpha,
-          [shift](uint16_t v) { return static_cast<uint8_t>(v >> shift); });
+    Split<2>(samples, channels, width, bgr, alpha, [shift](const uint8_t* sample) {
+        uint16_t value = 0;
+        std::memcpy(&value, sample, sizeof value);  // buffers need not be aligned
+        return static_cast<uint8_t>(value >> shift);
+    });
 }
 
 TRgbRowTarget::TRgbRowTarget(TIEBitmap& bitmap, TIEReadOptions& options, TProgressRec& progress)
@@ -81,7 +86,7 @@ void TRgbRowTarget::PutRow(int32_t y, int32_t x, int32_t count, const uint8_t* s
         [&](uint8_t* bgr, uint8_t* alpha) { SplitRgbRow(samples, channels, count, bgr, alpha); });
 }
 
-void TRgbRowTarget::PutDeepRow(int32_t y, int32_t x, int32_t count, const uint16_t* samples,
+void TRgbRowTarget::PutDeepRow(int32_t y, int32_t x, int32_t count, const uint8_t* samples,
                                int channels, int bitDepth) {
     Put(y, x, count, [&](uint8_t* bgr, uint8_t* alpha) {
         SplitDeepRgbRow(samples, channels, bitDepth, count, bgr, alpha);

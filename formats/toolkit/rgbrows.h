@@ -15,9 +15,9 @@ class TIEMask;
 
 // `channels` is 3 or 4; `alpha` may be null, and takes 255 (opaque) from 3 channels.
 void SplitRgbRow(const uint8_t* samples, int channels, int32_t width, uint8_t* bgr, uint8_t* alpha);
-// Samples of `bitDepth` bits (9..16) in 16-bit units keep their high 8 bits, the way 16-bit PNG
-// samples are reduced.
-void SplitDeepRgbRow(const uint16_t* samples, int channels, int bitDepth, int32_t width,
+// Samples of `bitDepth` bits (9..16) in 16-bit units of the machine's byte order, at any
+// address, keep their high 8 bits, the way 16-bit PNG samples are reduced.
+void SplitDeepRgbRow(const uint8_t* samples, int channels, int bitDepth, int32_t width,
                      uint8_t* bgr, uint8_t* alpha);
 
 class TRgbRowTarget {
@@ -35,7 +35,7 @@ class TRgbRowTarget {
     // `count` pixels of picture row y from column x on (the whole row when streaming). Rows
     // must come in order when streaming.
     void PutRow(int32_t y, int32_t x, int32_t count, const uint8_t* samples, int channels);
-    void PutDeepRow(int32_t y, int32_t x, int32_t count, const uint16_t* samples, int channels,
+    void PutDeepRow(int32_t y, int32_t x, int32_t count, const uint8_t* samples, int channels,
                     int bitDepth);
     // Reports `rows` rows done; true when the reader is to stop.
     bool Progress(int64_t rows);

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"ScrambledImageData", Damaged(25)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+void PutLE(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
