@@ -25,6 +25,7 @@
 #include "formats/streams.h"
 #include "image/vazadirer.h"
 #include "library/ceiling.h"
+#include "library/fastroad.h"
 #include "library/fitstream.h"
 #include "library/rowhandoff.h"
 #include "library/settingranges.h"
@@ -136,6 +137,8 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
     TRowHandOff handOff(fitting);
     io.RowStream = &handOff;
     result.readAs = request.detectFormat ? FormatFoundInContent(request.sourcePath) : ioNone;
+    if (request.fast)
+        io.Params().JpegScale = FastLoadScaleOfFile(request.sourcePath, box.width, box.height);
     if (result.readAs != ioNone) {
         io.LoadFromFileAs(request.sourcePath, result.readAs);
     } else {
@@ -144,6 +147,7 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
     io.RowStream = nullptr;
     handOff.Drain();
     result.sizeRefusal = io.SizeRefusal;
+    result.loadShrink = io.Params().JpegScaleUsed;
     result.loadFailure = io.LoadFailure;
     if (cancelled()) return false;
 

@@ -36,6 +36,8 @@ struct ResizeResult {
     // The format the picture was read as when its content, not its name, chose it (ioNone
     // otherwise); only with ResizeRequest::detectFormat.
     int32_t readAs = 0;
+    // 2, 4 or 8 when the fast road had the JPEG decoded shrunk by that much; 1 otherwise.
+    int32_t loadShrink = 1;
 };
 
 struct ResizeRequest {
@@ -52,6 +54,10 @@ struct ResizeRequest {
     // `shrinkToFit`, which makes the box smaller until a copy fits.
     bool atMost = false;
     bool shrinkToFit = false;
+    // The fast road: a JPEG is decoded already shrunk by the codec (1/2, 1/4 or 1/8) while at
+    // least twice the fitted size remains, then fitted as usual. Faster on large photos; the
+    // pixels differ slightly from the exact road's. Never used by ResizeImage.
+    bool fast = false;
     // When set and it turns true, the conversion stops at its next step or picture row and
     // writes nothing (code 3, cancelled set).
     const std::atomic<bool>* cancel = nullptr;

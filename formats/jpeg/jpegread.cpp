@@ -76,28 +76,15 @@ void ApplyDensity(const jpeg_decompress_struct& cinfo, TIOParamsVals& params) {
 // Scale denominator: fixed by JpegScale, or with jsAuto the largest that still yields at
 // least the wanted Width and Height.
 int32_t ScaleDenominator(const jpeg_decompress_struct& cinfo, const TIOParamsVals& params) {
-    switch (params.JpegScale) {
-        case jsFull:
-            return 1;
-        case jsHalf:
-            return 2;
-        case jsQuarter:
-            return 4;
-        case jsEighth:
-            return 8;
-        case jsAuto:
-            if (params.Width > 0 && params.Height > 0) {
-                for (const int32_t d : {8, 4, 2}) {
-                    if (static_cast<int64_t>(cinfo.image_width / d) >= params.Width &&
-                        static_cast<int64_t>(cinfo.image_height / d) >= params.Height) {
-                        return d;
-                    }
-                }
+    if (params.JpegScale == jsAuto && params.Width > 0 && params.Height > 0) {
+        for (const int32_t d : {8, 4, 2}) {
+            if (static_cast<int64_t>(cinfo.image_width / d) >= params.Width &&
+                static_cast<int64_t>(cinfo.image_height / d) >= params.Height) {
+                return d;
             }
-            return 1;
-        default:
-            return 1;
+        }
     }
+    return ScaleDenominatorOf(params.JpegScale);
 }
 
 // Beyond the fixed allowance a JPEG needs at least one byte per 1,024 pixels (a file cut

@@ -51,7 +51,7 @@ def _convert(source, save_folder, settings, switches):
 
 def resize_many(sources, save_folder, client=None, *, recursive=True, flat=False,
                 skip_existing=False, retries=2, progress=False, max_width=500, max_height=500,
-                sharpen=4, kb=50, at_most=False, shrink_to_fit=False, enlarge=True):
+                sharpen=4, kb=50, at_most=False, shrink_to_fit=False, enlarge=True, fast=False):
     """Converts the pictures of `sources` (a folder, a file, or a list of them; see
     velkaro.plan for recursive, flat and skip_existing) into `save_folder` on the cluster of
     `client` (a distributed.Client; the default client of the session when None), with the
@@ -64,7 +64,8 @@ def resize_many(sources, save_folder, client=None, *, recursive=True, flat=False
     from distributed import get_client, wait
 
     settings = velkaro._settings(max_width, max_height, sharpen, kb)
-    switches = {"at_most": at_most, "shrink_to_fit": shrink_to_fit, "enlarge": enlarge}
+    switches = {"at_most": at_most, "shrink_to_fit": shrink_to_fit, "enlarge": enlarge,
+                "fast": fast}
     client = client or get_client()
     planned = velkaro.plan(sources, save_folder, recursive=recursive, flat=flat,
                            skip_existing=skip_existing)

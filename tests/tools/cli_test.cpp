@@ -126,12 +126,13 @@ TEST(ResizeOptions, ParsesValuesAndDefaults) {
     EXPECT_EQ(options->maxPixels, 5'000'000'000);
     EXPECT_EQ(options->paths, (std::vector<std::string>{"x", "y"}));
     EXPECT_FALSE(options->flat || options->skipExisting || options->atMost ||
-                 options->shrinkToFit || !options->enlarge);
+                 options->shrinkToFit || !options->enlarge || options->fast);
 
     options = ParseResizeOptions(
-        {"x", "-o", "o", "--flat", "--skip-existing", "--shrink-to-fit", "--no-enlarge"}, error);
+        {"x", "-o", "o", "--flat", "--skip-existing", "--shrink-to-fit", "--no-enlarge", "--fast"},
+        error);
     ASSERT_TRUE(options) << error;
-    EXPECT_TRUE(options->flat && options->skipExisting && options->shrinkToFit);
+    EXPECT_TRUE(options->flat && options->skipExisting && options->shrinkToFit && options->fast);
     EXPECT_TRUE(options->atMost);  // implied by --shrink-to-fit
     EXPECT_FALSE(options->enlarge);
 }
@@ -325,6 +326,11 @@ TEST_F(CliTest, SizeOptionsReachTheLibrary) {
     run = Velkaro("resize --kb 5 --box 2000x2000 --shrink-to-fit " + rocket + out);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_LE(fs::file_size(root / "out" / "rocket.jpg"), 5000u) << run.out;
+
+    // 640 x 427 into 150 x 150: half of it still holds twice the 150 x 100 copy.
+    run = Velkaro("resize --fast --box 150x150 " + rocket + out);
+    EXPECT_NE(run.out.find("(150x100, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", decoded at 1/2, qualities tried "), std::string::npos) << run.out;
 }
 
 TEST_F(CliTest, InterruptFinishesThePicturesInProgressAndExits130) {

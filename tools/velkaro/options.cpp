@@ -28,6 +28,10 @@ const char* const kResizeHelp =
     "  --shrink-to-fit    make the box smaller until the copy fits (implies --at-most)\n"
     "  --no-enlarge       keep pictures smaller than the box at their size (still encoded to\n"
     "                     the target); by default they are enlarged until they touch the box\n"
+    "  --fast             decode large JPEGs already shrunk (to 1/2, 1/4 or 1/8, keeping at\n"
+    "                     least twice the copy's size) before fitting them: several times\n"
+    "                     faster on camera photos; the copy's pixels differ slightly from\n"
+    "                     the default's (other formats are read as usual)\n"
     "  -r, --recursive    also convert the pictures in subfolders of named folders; each copy\n"
     "                     goes into the same subfolder below the output folder\n"
     "  --flat             put every copy straight into the output folder\n"
@@ -43,7 +47,8 @@ const char* const kResizeHelp =
     "                     is another format, such as a PNG named .jpg, is read as that\n"
     "                     format and the output says so)\n"
     "  -q, --quiet        print only errors and the summary\n"
-    "  -v, --verbose      print the qualities tried for each picture\n"
+    "  -v, --verbose      print the qualities tried for each picture (and the shrink of\n"
+    "                     --fast)\n"
     "  -h, --help         show this help\n"
     "\n"
     "Values outside a range are brought into it, as the library does, and said once. Inside\n"
@@ -142,6 +147,8 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
             options.atMost = true;
         } else if (name == "--shrink-to-fit") {
             options.atMost = options.shrinkToFit = true;
+        } else if (name == "--fast") {
+            options.fast = true;
         } else if (name == "--no-enlarge") {
             options.enlarge = false;
         } else if (name == "--flat") {

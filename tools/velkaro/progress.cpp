@@ -124,8 +124,10 @@ void ProgressDisplay::FileDone(const FileOutcome& outcome, const std::string& ou
                       HumanBytes(r.outputBytes).c_str(), r.finalQuality);
         line = TerminalText(outcome.file.source) + " -> " + TerminalText(outputPath) + " (" +
                (readAs ? "read as " + FileTypeName(r.readAs) + ", " : std::string()) + text;
-        if (verbosity_ == Verbosity::kVerbose)
+        if (verbosity_ == Verbosity::kVerbose) {
+            if (r.loadShrink > 1) line += ", decoded at 1/" + std::to_string(r.loadShrink);
             line += ", qualities tried " + JoinNumbers(r.qualitiesTried, " ");
+        }
         line += ")\n";
     } else if (outcome.Skipped() && lineEach) {
         line = TerminalText(outcome.file.source) + ": " + TerminalText(DescribeOutcome(outcome)) +
