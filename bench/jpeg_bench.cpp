@@ -15,6 +15,7 @@
 
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
+#include "formats/jpeg/jpegtrials.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
 
@@ -139,6 +140,55 @@ void BM_JpegEncode1000x750Q75(benchmark::State& state) {
 BENCHMARK(BM_JpegEncode1000x750Q75)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The qualities a size search tries on a typical copy (50, 75, 88, 82, 85): each one written
+// from the rows, against the quality-independent stages done once and each quality quantised
+// and entropy-coded.
+constexpr int32_t kSearchQualities[] = {50, 75, 88, 82, 85};
+
+void BM_JpegSearchFiveQualitiesFromRows(benchmark::State& state) {
+    const TBenchData& data = Data();
+    TIOParamsVals params;
+    TMemoryStream stream;
+    for (auto _ : state) {
+        for (const int32_t quality : kSearchQualities) {
+            stream.Clear();
+            params.JpegQuality = quality;
+            bool aborting = false;
+            TProgressRec progress;
+            progress.Aborting = &aborting;
+            WriteJpeg(stream, *data.small, params, progress);
+            benchmark::DoNotOptimize(stream.Size());
+        }
+    }
+}
+BENCHMARK(BM_JpegSearchFiveQualitiesFromRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_JpegSearchFiveQualitiesTransformedOnce(benchmark::State& state) {
+    const TBenchData& data = Data();
+    TIOParamsVals params;
+    TMemoryStream stream;
+    for (auto _ : state) {
+        bool aborting = false;
+        TProgressRec progress;
+        progress.Aborting = &aborting;
+        TJpegQualityTrials trials(*data.small, params, progress);
+        for (const int32_t quality : kSearchQualities) {
+            stream.Clear();
+            trials.Encode(quality, stream, progress);
+            benchmark::DoNotOptimize(stream.Size());
+        }
+    }
+}
+BENCHMARK(BM_JpegSearchFiveQualitiesTransformedOnce)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

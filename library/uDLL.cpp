@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "base/corebudget.h"
@@ -21,6 +22,7 @@
 #include "formats/detect.h"
 #include "formats/filetypes.h"
 #include "formats/ioparams.h"
+#include "formats/jpeg/jpegtrials.h"
 #include "formats/registry.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
@@ -169,12 +171,16 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
     if (result.sharpenFactor > 0) proc.Sharpen(result.sharpenFactor, kSharpenNeighbourhood);
     if (cancelled()) return false;
 
-    params.FileType = ioJPEG;
+    // The trials are made on the first encoding, inside the save frame, which converts the
+    // picture and reports through the IO object like any save.
+    std::optional<TJpegQualityTrials> trials;
     const auto encodeAt = [&](int32_t quality) {
         if (cancelled()) return int64_t{0};
         stream.Clear();
-        params.JpegQuality = quality;
-        io.SaveToStream(stream, ioJPEG);
+        io.SaveWithFrame(stream, ioJPEG, [&](TStream& target, TProgressRec& progress) {
+            if (!trials) trials.emplace(bitmap, params, progress);
+            trials->Encode(quality, target, progress);
+        });
         return stream.Size();
     };
     const QualitySearchResult search = request.atMost ? SearchQualityAtMost(targetBytes, encodeAt)
