@@ -21,12 +21,15 @@
 #include "formats/detect.h"
 #include "formats/filetypes.h"
 #include "formats/ioparams.h"
+#include "formats/jpeg/jpeg.h"
+#include "formats/jpeg/jpegmetadata.h"
 #include "formats/registry.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
 #include "library/ceiling.h"
 #include "library/fastroad.h"
 #include "library/fitstream.h"
+#include "library/qualitysearch.h"
 #include "library/rowhandoff.h"
 #include "library/settingranges.h"
 
@@ -47,14 +50,6 @@ std::filesystem::path Expand(const std::string& path) {
 
 bool StatPath(const std::filesystem::path& path, struct stat& info) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0;
-}
-
-// Nearest integer to (lo + hi) / 2, halves going to the even neighbour.
-int32_t MidpointHalfEven(int32_t lo, int32_t hi) {
-    const int32_t sum = lo + hi;
-    int32_t mid = sum / 2;
-    if (sum % 2 != 0 && mid % 2 != 0) ++mid;
-    return mid;
 }
 
 // Messages name the output the caller asked for, not the temporary file.
@@ -114,6 +109,44 @@ void WriteFileReplacing(const std::string& target, const uint8_t* data, int64_t 
         if (named) ::unlink(temporary.c_str());
         throw;
     }
+}
+
+// Pictures whose rows stay put in memory as B,G,R can be encoded from two threads at once.
+bool SearchesFromRows(TIEBitmap& bitmap) {
+    return bitmap.PixelFormat() == ie24RGB && bitmap.Location() == ieMemoryBuffer &&
+           bitmap.Width() > 0 && bitmap.Height() > 0;
+}
+
+// The size search straight from the rows: the metadata prepared once, as each save through
+// the IO object would prepare it, then each quality encoded as that save encodes it (the same
+// bytes), the next one expected beside it when a core is free.
+QualitySearchResult SearchFromRows(TIEBitmap& bitmap, TIOParamsVals& params,
+                                   const std::atomic<bool>* cancel, int64_t targetBytes,
+                                   TMemoryStream& stream) {
+    bool aborting = false;
+    TProgressRec preparing;
+    preparing.Aborting = &aborting;
+    PrepareJpegMetadata(params, preparing);
+    params.JpegMarkerList.SortMarkers();
+    std::vector<const uint8_t*> rows(static_cast<size_t>(bitmap.Height()));
+    for (int32_t y = 0; y < bitmap.Height(); ++y) rows[y] = bitmap.ScanRow(y);
+    const TJpegRowSource source{bitmap.Width(), bitmap.Height(),
+                                [&rows](int32_t y) { return rows[y]; }};
+    const TTrialEncoder encode = [&](int32_t quality, TMemoryStream& out,
+                                     const std::atomic<bool>& stop) {
+        bool stopped = stop || (cancel && cancel->load(std::memory_order_relaxed));
+        TProgressRec progress;
+        progress.Aborting = &stopped;
+        progress.fOnProgress = [&](void*, int32_t) {
+            if (stop || (cancel && cancel->load(std::memory_order_relaxed))) stopped = true;
+        };
+        if (!stopped) WriteJpegAtQuality(out, source, params, quality, progress);
+        return out.Size();
+    };
+    const std::optional<TCoreLease> spare = TCoreLease::TrySpare();
+    QualitySearchResult search = SearchQualityAhead(targetBytes, encode, spare.has_value(), stream);
+    params.JpegQuality = search.finalQuality;
+    return search;
 }
 
 // Load, fit into `box`, sharpen and search the quality; the encoding searched for stays in
@@ -181,8 +214,11 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
         io.SaveToStream(stream, ioJPEG);
         return stream.Size();
     };
-    const QualitySearchResult search = request.atMost ? SearchQualityAtMost(targetBytes, encodeAt)
-                                                      : SearchQuality(targetBytes, encodeAt);
+    const QualitySearchResult search =
+        request.atMost ? SearchQualityAtMost(targetBytes, encodeAt)
+        : !SearchesFromRows(bitmap)
+            ? SearchQuality(targetBytes, encodeAt)
+            : SearchFromRows(bitmap, params, request.cancel, targetBytes, stream);
     result.finalQuality = search.finalQuality;
     result.qualitiesTried = search.qualitiesTried;
     encoded = {bitmap.Width(), bitmap.Height()};
@@ -247,32 +283,6 @@ std::string OutputPathFor(const std::string& saveFolder, const std::string& sour
     std::string path = saveFolder;
     if (path.empty() || path.back() != '/') path += '/';
     return path + name + ".jpg";
-}
-
-QualitySearchResult SearchQuality(int64_t targetBytes,
-                                  const std::function<int64_t(int32_t quality)>& encodeAt) {
-    QualitySearchResult search;
-    int32_t lo = 5;
-    int32_t hi = 100;
-    int32_t quality = 50;
-    for (;;) {
-        search.qualitiesTried.push_back(quality);
-        const int64_t size = encodeAt(quality);
-        // The ratio is kept in single precision, so a size exactly 10 % off stays just outside
-        // the closeness rule.
-        const float ratio =
-            static_cast<float>(static_cast<double>(size) / static_cast<double>(targetBytes));
-        if (ratio > 1.0f) {
-            hi = quality;
-        } else {
-            lo = quality;
-        }
-        const int32_t next = MidpointHalfEven(lo, hi);
-        if (next == quality || std::fabs(static_cast<double>(ratio) - 1.0) * 100.0 < 10.0) break;
-        quality = next;
-    }
-    search.finalQuality = quality;
-    return search;
 }
 
 std::string FileTypeName(int32_t fileType) {

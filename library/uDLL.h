@@ -86,15 +86,4 @@ int32_t CheckRequestPaths(const std::string& sourcePath, const std::string& save
 // extension replaced by ".jpg".
 std::string OutputPathFor(const std::string& saveFolder, const std::string& sourcePath);
 
-struct QualitySearchResult {
-    int32_t finalQuality = 0;  // the quality of the last encoding made
-    std::vector<int32_t> qualitiesTried;
-};
-
-// Halves the quality interval 5..100 from 50 until an encoding lands within 10 % of
-// `targetBytes` or the quality stops changing. `encodeAt` encodes at a quality and returns the
-// encoding's size in bytes; the last encoding it made is the result.
-QualitySearchResult SearchQuality(int64_t targetBytes,
-                                  const std::function<int64_t(int32_t quality)>& encodeAt);
-
 }  // namespace velkaro
