@@ -4,12 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <cmath>
 #include <mutex>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+#include "base/corebudget.h"
+#include "document/radidario.h"
+#include "document/radidarproc.h"
+#include "document/radidarview.h"
+#include "formats/filetypes.h"
+#include "formats/ioparams.h"
+#include "library/fitstream.h"
+#include "library/uDLL.h"
+#include "support/scratch_folder.h"
 
 namespace velkaro {
 namespace {
@@ -104,6 +117,49 @@ TEST(SearchAhead, ExpectedSizeFollowsTheKnownSizes) {
     EXPECT_TRUE(ExpectedOver({{50, 20000}, {28, 8000}}, 39, target));  // between two sizes
     EXPECT_FALSE(ExpectedOver({{50, 20000}, {28, 8000}}, 33, target));
     EXPECT_FALSE(ExpectedOver({{50, 2000}, {75, 4000}}, 88, target));  // beyond them
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The copy the search writes, with a core free or none, is what saving the fitted and
+// sharpened picture at the chosen quality writes, metadata and all.
+TEST(SearchAhead, CopiesAreTheSavesOfTheFittedPicture) {
+    for (const char* name :
+         {"camera/fujifilm-dx10.jpg", "camera/Canon_40D.jpg", "camera/nikon-e950.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string source = std::string(VELKARO_TEST_DATA) + "/" + name;
+        ResizeRequest request;
+        request.sourcePath = source;
+        request.maxWidth = request.maxHeight = 400;
+        request.desiredKB = 30;
+        testing::ScratchFolder spare, none;
+        request.saveFolder = spare.Path().string();
+        const ResizeResult withSpare = Resize(request);
+        std::vector<TCoreLease> held;  // every core taken: the search runs alone
+        while (auto lease = TCoreLease::TrySpare()) held.push_back(std::move(*lease));
+        request.saveFolder = none.Path().string();
+        const ResizeResult alone = Resize(request);
+        held.clear();
+        ASSERT_EQ(withSpare.code, 0);
+        ASSERT_EQ(alone.code, 0);
+        EXPECT_EQ(withSpare.qualitiesTried, alone.qualitiesTried);
+        EXPECT_EQ(FileBytes(withSpare.outputPath), FileBytes(alone.outputPath));
+
+        TRadidArView document;
+        TRadidArIO& io = document.IO();
+        io.LoadFromFile(source);
+        const TFitRequest fit = FitRequestFor(io.Params().Width, io.Params().Height, 400, 400);
+        document.Proc().Resample(fit.newWidth, fit.newHeight, rfLanczos3);
+        document.Proc().Sharpen(withSpare.sharpenFactor, 4);
+        io.Params().JpegQuality = withSpare.finalQuality;
+        TMemoryStream saved;
+        io.SaveToStream(saved, ioJPEG);
+        EXPECT_EQ(FileBytes(withSpare.outputPath),
+                  std::vector<uint8_t>(saved.Memory(), saved.Memory() + saved.Size()));
+    }
 }
 
 }  // namespace
