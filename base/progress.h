@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/events.h"
+#include "base/loadwarnings.h"
 
 namespace velkaro {
 
@@ -48,6 +49,7 @@ struct TProgressRec {
     bool* Aborting = nullptr;         // the worker's abort flag
     TSizeRefusal* Refusal = nullptr;  // where a refusal for size is recorded; may be null
     TLoadFailure* Failure = nullptr;  // where a reader's reason is recorded; may be null
+    TLoadWarnings* Warnings = nullptr;  // where a reader says what it tolerated; may be null
 
     // Reports Trunc(rows × per1) when it differs from the last report.
     void Report(int64_t rows) {
@@ -72,6 +74,17 @@ struct TProgressRec {
         if (Failure && Failure->kind == TLoadFailureKind::None)
             *Failure = {kind, std::string(words)};
         SetAborting();
+    }
+    // How a reader reports damage it passed over or filled in while the picture still loads:
+    // nothing stops, the caller learns what the picture lacks.
+    void Warn(TLoadWarningKind kind, std::string_view words = {}) const {
+        if (Warnings) Warnings->Add(kind, words);
+    }
+    // The file ended after `done` of `total` rows; the rest were filled with `fill`.
+    void WarnEndsEarly(int64_t done, int64_t total, TMissingRows where,
+                       std::string_view fill) const {
+        if (done < total) Warn(TLoadWarningKind::EndsEarly,
+                               MissingRowsWords(total - done, total, where, fill));
     }
     // A picture refused for its declared size: the caller learns why, the reader stops.
     void Refuse(TSizeRefusal refusal) const {

@@ -134,7 +134,7 @@ void DecodeRows(const TPcxHeader& header, std::span<const uint8_t> data, TRowSin
         }
         AssembleRow(layout, lines, sink, fileRow, indices, bits);
         // The rows after the data's end stay as allocated (black).
-        if (decoder.Exhausted()) return;
+        if (decoder.Exhausted()) return sink.EndedEarly(fileRow + 1);
     }
 }
 
