@@ -160,9 +160,11 @@ void ReadFromStream(png_structp png, png_bytep data, size_t length) {
 
 // libpng warns "<chunk>: <what>" about an ancillary chunk it drops (a wrong checksum, invalid
 // contents, one after the image data). Said only for the chunks this reader takes something
-// from; the others change nothing in the picture, and repeats of a chunk it keeps once
-// ("duplicate") lose nothing either.
+// from; the others change nothing in the picture. Repeats of a chunk kept once lose nothing,
+// and chunks beyond this reader's own limits are not damage.
 void OnPngWarning(png_structp png, png_const_charp message) {
+    static constexpr std::string_view kNotDamage[] = {"duplicate", "no space in chunk cache",
+                                                      "too large", "memory"};
     static constexpr std::pair<std::string_view, std::string_view> kTakenChunks[] = {
         {"tEXt", "a text chunk"},
         {"zTXt", "a text chunk"},
@@ -173,9 +175,9 @@ void OnPngWarning(png_structp png, png_const_charp message) {
     auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
     if (!job || !message) return;
     const std::string_view text(message);
-    if (text.size() < 6 || text.substr(4, 2) != ": " ||
-        text.find("duplicate") != std::string_view::npos)
-        return;
+    if (text.size() < 6 || text.substr(4, 2) != ": ") return;
+    for (const std::string_view phrase : kNotDamage)
+        if (text.find(phrase) != std::string_view::npos) return;
     for (const auto& [chunk, words] : kTakenChunks) {
         if (text.substr(0, 4) != chunk) continue;
         // No exception may cross libpng's C frames; a warning lost to memory is no harm.

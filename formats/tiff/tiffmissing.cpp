@@ -30,16 +30,17 @@ bool LayoutDecoded(const TTiffVars& vars, const TIEBitmap& bitmap) {
 }  // namespace
 
 void SayMissingTiffRows(const TTiffSource& source, const TTiffVars& vars, const TIEBitmap& bitmap,
-                        const TProgressRec& progress, int64_t rowsExpected) {
+                        const TProgressRec& progress, int64_t rowsExpected, bool directoryCut) {
     const int64_t rowsCame = progress.val;
     if (progress.IsAborting() || rowsCame >= rowsExpected) return;
-    if (!LayoutDecoded(vars, bitmap)) {
+    // A directory cut short may lack the very tags that say how the page is laid out.
+    if (!directoryCut && !LayoutDecoded(vars, bitmap)) {
         progress.Warn(TLoadWarningKind::ReadInPart, "this kind of TIFF page is not decoded");
         return;
     }
     const bool tiled = vars.tileWidth > 0 || vars.tileLength > 0;
     const int64_t missing = rowsExpected - rowsCame;
-    if (DataPastEnd(source, vars)) {
+    if (directoryCut || DataPastEnd(source, vars)) {
         // Strips lie in the file top to bottom; tiles leave gaps across the picture.
         progress.WarnEndsEarly(rowsCame, rowsExpected,
                                tiled ? TMissingRows::Scattered : TMissingRows::Lower, "black");

@@ -40,10 +40,10 @@ bool ReadTiffTiles(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& 
 
 // After the strips or tiles (not JPEG ones) were read into `bitmap`: when fewer rows came than
 // `rowsExpected` (progress.val counts those that came), a warning says how much of the picture
-// is black and why: a file that ends inside the page's data, a layout this reader does not
-// decode, or damaged data.
+// is black and why: a file that ends inside the page's directory (`directoryCut`) or data, a
+// layout this reader does not decode, or damaged data.
 void SayMissingTiffRows(const TTiffSource& source, const TTiffVars& vars, const TIEBitmap& bitmap,
-                        const TProgressRec& progress, int64_t rowsExpected);
+                        const TProgressRec& progress, int64_t rowsExpected, bool directoryCut);
 
 // JPEG-compressed strips or tiles, each decoded by the JPEG reader and copied into place.
 void ReadTiffJpegPieces(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,

@@ -31,6 +31,7 @@ struct TJpegFixtureSpec {
     J_COLOR_SPACE fileColorSpace = JCS_YCbCr;
     int quality = 80;
     bool progressive = false;
+    int restartRows = 0;  // a restart marker after every this many rows of blocks; 0: none
     bool writeJfif = true;  // when the colour space writes one by default
     uint8_t densityUnit = 1;
     uint16_t xDensity = 300;
