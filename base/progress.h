@@ -41,14 +41,14 @@ struct TLoadFailure {
 std::string DescribeLoadFailure(const TLoadFailure& failure);
 
 struct TProgressRec {
-    TIEProgressEvent fOnProgress;     // the worker's own report-progress operation
-    void* Sender = nullptr;           // the IO or Proc object
-    int32_t val = 0;                  // rows done so far
-    int32_t lastPercent = -1;         // last value reported; reports go out only on change
-    double per1 = 0;                  // 100 / total rows
-    bool* Aborting = nullptr;         // the worker's abort flag
-    TSizeRefusal* Refusal = nullptr;  // where a refusal for size is recorded; may be null
-    TLoadFailure* Failure = nullptr;  // where a reader's reason is recorded; may be null
+    TIEProgressEvent fOnProgress;       // the worker's own report-progress operation
+    void* Sender = nullptr;             // the IO or Proc object
+    int32_t val = 0;                    // rows done so far
+    int32_t lastPercent = -1;           // last value reported; reports go out only on change
+    double per1 = 0;                    // 100 / total rows
+    bool* Aborting = nullptr;           // the worker's abort flag
+    TSizeRefusal* Refusal = nullptr;    // where a refusal for size is recorded; may be null
+    TLoadFailure* Failure = nullptr;    // where a reader's reason is recorded; may be null
     TLoadWarnings* Warnings = nullptr;  // where a reader says what it tolerated; may be null
 
     // Reports Trunc(rows × per1) when it differs from the last report.
@@ -83,8 +83,8 @@ struct TProgressRec {
     // The file ended after `done` of `total` rows; the rest were filled with `fill`.
     void WarnEndsEarly(int64_t done, int64_t total, TMissingRows where,
                        std::string_view fill) const {
-        if (done < total) Warn(TLoadWarningKind::EndsEarly,
-                               MissingRowsWords(total - done, total, where, fill));
+        if (done < total)
+            Warn(TLoadWarningKind::EndsEarly, MissingRowsWords(total - done, total, where, fill));
     }
     // A picture refused for its declared size: the caller learns why, the reader stops.
     void Refuse(TSizeRefusal refusal) const {

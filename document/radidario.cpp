@@ -242,7 +242,9 @@ void TRadidArIO::ForgetLastLoad() {
 
 void TRadidArIO::WarnOfPartialPicture() {
     const TIEBitmap* bitmap = IEBitmap();
-    const bool hasPixels = (bitmap && !bitmap->IsEmpty()) || RowStream;
+    // Rows may have gone to the row stream instead of the buffer; a refusal for size has none.
+    const bool hasPixels = ((bitmap && !bitmap->IsEmpty()) || RowStream) &&
+                           LoadFailure.kind != TLoadFailureKind::TooLarge;
     if (!Aborting || params_->Width <= 0 || params_->Height <= 0 || !hasPixels) return;
     if (LoadWarnings.SayWhatIsMissing()) return;
     LoadWarnings.Add(TLoadWarningKind::ReadInPart, DescribeLoadFailure(LoadFailure));

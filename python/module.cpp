@@ -51,8 +51,8 @@ py::dict ResizeOne(const py::bytes& source, const py::bytes& saveFolder, int32_t
     fields["read_as"] = result.readAs == 0 ? std::string() : velkaro::FileTypeName(result.readAs);
     // A picture that did not load has a reason, not warnings.
     const bool loaded = result.code == 0 || result.refusedForWarnings;
-    fields["warnings"] = loaded ? velkaro::DescribeLoadWarnings(result.loadWarnings)
-                                : std::vector<std::string>();
+    fields["warnings"] =
+        loaded ? velkaro::DescribeLoadWarnings(result.loadWarnings) : std::vector<std::string>();
     return fields;
 }
 

@@ -73,7 +73,8 @@ void ReadThumbnail(std::span<const uint8_t> tiff, TIOParamsVals& params,
         thumbnail.Free();
         // A block with one directory has no thumbnail to lose; one too large to keep is sound.
         const bool damaged = scratch.ImageCount() > 1 && why.kind == TLoadFailureKind::DamagedData;
-        if (damaged && progress) progress->Warn(TLoadWarningKind::PartLeftOut, "the EXIF thumbnail");
+        if (damaged && progress)
+            progress->Warn(TLoadWarningKind::PartLeftOut, "the EXIF thumbnail");
         return;
     }
     // The thumbnail follows the picture: turned upright only when the picture is.

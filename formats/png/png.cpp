@@ -111,8 +111,8 @@ struct TPngJob {
     // libpng's last error message, for the reason of a failed read.
     std::array<char, 96> errorWords{};
     bool memoryShort = false;
-    bool endedEarly = false;   // the stream ran out before libpng had what it asked for
-    int64_t rowsRead = 0;      // rows libpng delivered, over all passes
+    bool endedEarly = false;  // the stream ran out before libpng had what it asked for
+    int64_t rowsRead = 0;     // rows libpng delivered, over all passes
     // Scratch rows; calloc keeps a whole-image scratch from touching memory libpng never
     // writes (a hostile header may claim a large picture).
     std::unique_ptr<uint8_t, TFreeDeleter> scratch;
@@ -166,12 +166,9 @@ void OnPngWarning(png_structp png, png_const_charp message) {
     static constexpr std::string_view kNotDamage[] = {"duplicate", "no space in chunk cache",
                                                       "too large", "memory"};
     static constexpr std::pair<std::string_view, std::string_view> kTakenChunks[] = {
-        {"tEXt", "a text chunk"},
-        {"zTXt", "a text chunk"},
-        {"iTXt", "a text chunk"},
-        {"tRNS", "the transparency"},
-        {"bKGD", "the background colour"},
-        {"pHYs", "the resolution"}};
+        {"tEXt", "a text chunk"},          {"zTXt", "a text chunk"},
+        {"iTXt", "a text chunk"},          {"tRNS", "the transparency"},
+        {"bKGD", "the background colour"}, {"pHYs", "the resolution"}};
     auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
     if (!job || !message) return;
     const std::string_view text(message);
@@ -494,9 +491,8 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     TPngJob job(stream, bitmap, params, progress, options);
     try {
         job.fileBytes = stream.Size() - stream.Position();
-        job.png =
-            png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning,
-                                     &job.memoryShort, AllocateCapped, FreeBlock);
+        job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning,
+                                           &job.memoryShort, AllocateCapped, FreeBlock);
         if (job.png != nullptr) job.info = png_create_info_struct(job.png);
         if (job.info == nullptr || !DecodeWithJump(job)) {
             if (job.info == nullptr || job.memoryShort) {

@@ -55,9 +55,10 @@ void TRowSink::EndedEarly(int64_t fileRowsDone) const {
     // Fresh rows are zeros: black in colour and bilevel buffers, the first palette entry in
     // others.
     const bool black = mode_ == TStoreMode::Colour || bitmap_.PixelFormat() == ie1g;
-    progress_.WarnEndsEarly(fileRowsDone, height_,
-                            order_ == TRowOrder::TopDown ? TMissingRows::Lower : TMissingRows::Upper,
-                            black ? "black" : "blank");
+    progress_.WarnEndsEarly(
+        fileRowsDone, height_,
+        order_ == TRowOrder::TopDown ? TMissingRows::Lower : TMissingRows::Upper,
+        black ? "black" : "blank");
 }
 
 bool TRowSink::Progress(int64_t rowsDone) {

@@ -42,8 +42,8 @@ TBytes Cut(const std::string& path, double share) {
 }
 
 size_t Find(const TBytes& bytes, const TBytes& what, size_t from = 0) {
-    const auto at = std::search(bytes.begin() + static_cast<long>(from), bytes.end(), what.begin(),
-                                what.end());
+    const auto at =
+        std::search(bytes.begin() + static_cast<long>(from), bytes.end(), what.begin(), what.end());
     return at == bytes.end() ? std::string::npos : static_cast<size_t>(at - bytes.begin());
 }
 

@@ -31,7 +31,6 @@ struct TJpegFixtureSpec {
     J_COLOR_SPACE fileColorSpace = JCS_YCbCr;
     int quality = 80;
     bool progressive = false;
-    int restartRows = 0;  // a restart marker after every this many rows of blocks; 0: none
     bool writeJfif = true;  // when the colour space writes one by default
     uint8_t densityUnit = 1;
     uint16_t xDensity = 300;
@@ -39,6 +38,7 @@ struct TJpegFixtureSpec {
     int lumaH = 2, lumaV = 2;           // YCbCr only
     std::vector<TJpegSegment> markers;  // written after the codec's own header segments
     std::function<uint8_t(int x, int y, int component)> sample;
+    int restartRows = 0;  // a restart marker after every this many rows of blocks; 0: none
 };
 
 // A smooth, distinct pattern (x, y and component all matter).

@@ -226,13 +226,12 @@ TEST_F(CliTest, APictureCutShortIsWrittenWithItsWarningUnlessStrict) {
         R"(is grey\n)");
 
     // Said even with --quiet.
-    const RunResult run = Velkaro("resize -q " + (root / "in").string() + " -o " +
-                                  (root / "out").string() + " --report " +
-                                  (root / "report.jsonl").string());
+    const RunResult run =
+        Velkaro("resize -q " + (root / "in").string() + " -o " + (root / "out").string() +
+                " --report " + (root / "report.jsonl").string());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(std::regex_search(run.err, warning)) << run.err;
-    EXPECT_NE(run.out.find("2 written, 0 failed\n  1 × written with warnings\n"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("2 written, 0 failed\n  1 × written with warnings\n"), std::string::npos)
         << run.out;
     EXPECT_TRUE(fs::exists(root / "out" / "holiday.jpg"));
     const std::string report = ReadText(root / "report.jsonl");
@@ -240,11 +239,10 @@ TEST_F(CliTest, APictureCutShortIsWrittenWithItsWarningUnlessStrict) {
         report, std::regex(R"("message":"written with warnings","warnings":\["the file )"
                            R"(ends early; the lower \d+ % of the picture is grey"\])")))
         << report;
-    EXPECT_NE(report.find("\"message\":\"written\",\"warnings\":[]"), std::string::npos)
-        << report;
+    EXPECT_NE(report.find("\"message\":\"written\",\"warnings\":[]"), std::string::npos) << report;
 
-    const RunResult strict = Velkaro("resize --strict " + (root / "in").string() + " -o " +
-                                     (root / "strict").string());
+    const RunResult strict =
+        Velkaro("resize --strict " + (root / "in").string() + " -o " + (root / "strict").string());
     EXPECT_EQ(strict.status, 1) << strict.out << strict.err;
     EXPECT_FALSE(fs::exists(root / "strict" / "holiday.jpg"));
     EXPECT_TRUE(fs::exists(root / "strict" / "coffee.jpg"));
@@ -274,7 +272,8 @@ TEST_F(CliTest, InfoShowsWhatTheReaderFilledIn) {
         json.out, std::regex(R"("warnings":\["the file ends early; the lower \d+ % of the )"
                              R"(picture is grey"\])")))
         << json.out;
-    const RunResult sound = Velkaro("info --json " + std::string(VELKARO_SAMPLES_DIR) + "/rocket.jpg");
+    const RunResult sound =
+        Velkaro("info --json " + std::string(VELKARO_SAMPLES_DIR) + "/rocket.jpg");
     EXPECT_NE(sound.out.find("\"warnings\":[]"), std::string::npos) << sound.out;
 }
 

@@ -18,7 +18,7 @@ enum class Verbosity { kQuiet, kNormal, kVerbose };
 struct BatchSummary {
     int total = 0;  // pictures that ran
     int written = 0;
-    int writtenWithWarnings = 0;  // of those written
+    int writtenWithWarnings = 0;                        // of those written
     int skipped = 0;                                    // their copies existed already
     int notStarted = 0;                                 // kept from starting by a stop signal
     std::vector<std::pair<std::string, int>> failures;  // description, count

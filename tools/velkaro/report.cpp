@@ -40,8 +40,8 @@ void ReportWriter::Write(const FileOutcome& outcome, const std::string& outputPa
         out_ << CsvField(outcome.file.source) << ',' << CsvField(output) << ',' << code << ','
              << r.outputBytes << ',' << outcome.TargetBytes() << ',' << r.finalQuality << ','
              << JoinNumbers(r.qualitiesTried, " ") << ',' << r.outputWidth << ',' << r.outputHeight
-             << ',' << ms << ',' << CsvField(message) << ','
-             << CsvField(WarningsText(warnings)) << '\n';
+             << ',' << ms << ',' << CsvField(message) << ',' << CsvField(WarningsText(warnings))
+             << '\n';
     } else {
         out_ << "{\"source\":" << JsonString(outcome.file.source)
              << ",\"output\":" << JsonString(output) << ",\"code\":" << (ran ? code : "null")
@@ -50,8 +50,8 @@ void ReportWriter::Write(const FileOutcome& outcome, const std::string& outputPa
              << ",\"final_quality\":" << r.finalQuality << ",\"qualities_tried\":["
              << JoinNumbers(r.qualitiesTried, ",") << "],\"width\":" << r.outputWidth
              << ",\"height\":" << r.outputHeight << ",\"milliseconds\":" << ms
-             << ",\"message\":" << JsonString(message)
-             << ",\"warnings\":" << WarningsJson(warnings) << "}\n";
+             << ",\"message\":" << JsonString(message) << ",\"warnings\":" << WarningsJson(warnings)
+             << "}\n";
     }
     out_.flush();
 }
