@@ -1,13 +1,13 @@
 // What readers tolerate in damaged files reaches the caller in words: files with one damage
 // each, loaded through the load frame as the pipeline loads them, and sound files that must
 // load without a word.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,7 +101,7 @@ TBytes TiffOfAnUndecodedLayout() {
 struct TDamagedFile {
     std::string name;  // its extension chooses the reader
     std::function<TBytes()> bytes;
-    std::string words;  // a regular expression for the one warning
+    std::string words;  // an extended regular expression for the one warning
 };
 
 void PrintTo(const TDamagedFile& file, std::ostream* out) {
@@ -110,22 +110,22 @@ void PrintTo(const TDamagedFile& file, std::ostream* out) {
 
 const TDamagedFile kDamagedFiles[] = {
     {"cut_baseline.jpg", [] { return Cut(Sample("astronaut.jpg"), 0.5); },
-     "the file ends early; the lower \\d+ % of the picture is grey"},
+     "the file ends early; the lower [0-9]+ % of the picture is grey"},
     {"cut_progressive.jpg", [] { return Cut(Sample("rocket.jpg"), 0.5); },
-     "the file ends early; the lower \\d+ % of the picture is blurred"},
+     "the file ends early; the lower [0-9]+ % of the picture is blurred"},
     {"restart_interval.jpg", JpegWithADamagedRestartInterval,
      "some picture data are damaged; a band of the picture is grey"},
     {"thumbnail.jpg", CameraPhotoWithDamagedThumbnail,
      "a damaged part of the file was left out \\(the EXIF thumbnail\\)"},
     {"cut.png", [] { return Cut(Sample("coffee.png"), 0.6); },
-     "the file ends early; the lower \\d+ % of the picture is black"},
+     "the file ends early; the lower [0-9]+ % of the picture is black"},
     {"cut_interlaced.png", [] { return Cut(Data("pngsuite/basi2c08.png"), 0.7); },
      "the picture could not be read whole \\(the picture data are damaged: the file ends "
      "early\\); what is missing is blank"},
     {"text_checksum.png", PngWithADamagedTextChunk,
      "a damaged part of the file was left out \\(a text chunk\\)"},
     {"cut.bmp", [] { return Cut(Sample("chelsea.bmp"), 0.6); },
-     "the file ends early; the upper \\d+ % of the picture is black"},
+     "the file ends early; the upper [0-9]+ % of the picture is black"},
     {"cut.gif", [] { return Cut(Data("gif/noise.gif"), 0.6); },
      "the file ends early; part of the picture may be missing"},
     {"cut_strips.tif", TiffWhoseLastStripsAreCutOff,
@@ -134,18 +134,18 @@ const TDamagedFile kDamagedFiles[] = {
      "the picture could not be read whole \\(this kind of TIFF page is not decoded\\); what is "
      "missing is blank"},
     {"cut.pcx", [] { return Cut(Data("pcx/rgb24.pcx"), 0.6); },
-     "the file ends early; the lower \\d+ % of the picture is black"},
+     "the file ends early; the lower [0-9]+ % of the picture is black"},
     {"cut_table.pcx", [] { return Cut(Data("pcx/grey8.pcx"), 0.6); },
      "some picture data are damaged; the colour table at its end is missing, so the colours "
      "are wrong"},
     {"cut.tga", [] { return Cut(Data("tga/rgb24.tga"), 0.6); },
-     "the file ends early; the upper \\d+ % of the picture is black"},
+     "the file ends early; the upper [0-9]+ % of the picture is black"},
     {"cut.ppm", [] { return Cut(Data("pnm/colour.ppm"), 0.6); },
-     "the file ends early; the lower \\d+ % of the picture is black"},
+     "the file ends early; the lower [0-9]+ % of the picture is black"},
     {"cut.ico", [] { return Cut(Data("ico/bmp8.ico"), 0.6); },
-     "the file ends early; the upper \\d+ % of the picture is black"},
+     "the file ends early; the upper [0-9]+ % of the picture is black"},
     {"cut_grey.psd", [] { return Cut(Data("psd/grey8.psd"), 0.6); },
-     "the file ends early; the lower \\d+ % of the picture is black"},
+     "the file ends early; the lower [0-9]+ % of the picture is black"},
     {"cut_rgb.psd", [] { return Cut(Data("psd/rgb8.psd"), 0.6); },
      "the file ends early; the picture's colours are wrong or missing"},
 };
@@ -174,19 +174,21 @@ TEST_P(DamagedFile, LoadsWithTheWordsForWhatItLacks) {
     ASSERT_GT(io.Params().Width, 0) << DescribeLoadFailure(io.LoadFailure);
     ASSERT_EQ(io.LoadWarnings.kept.size(), 1u);
     const std::string words = DescribeLoadWarning(io.LoadWarnings.kept[0]);
-    EXPECT_TRUE(std::regex_match(words, std::regex(file.words))) << words;
+    EXPECT_THAT(words, ::testing::MatchesRegex(file.words));
 
     // A share of rows said to be black or grey is that share of the picture, give or take the
     // rows a JPEG decodes together.
-    std::smatch share;
-    if (!std::regex_search(words, share, std::regex("(lower|upper) (\\d+) % .* (black|grey)$")))
-        return;
+    const bool lower = words.find("the lower ") != std::string::npos;
+    const bool upper = words.find("the upper ") != std::string::npos;
+    const bool grey = words.ends_with(" grey");
+    if (!(lower || upper) || !(grey || words.ends_with(" black"))) return;
+    const int said = std::stoi(words.substr(words.find(lower ? "the lower " : "the upper ") + 10));
     TIEBitmap& bitmap = *io.IEBitmap();
     ASSERT_TRUE(bitmap.SetPixelFormat(ie24RGB));
-    const int32_t filled = FilledRows(bitmap, share[1] == "lower", share[3] == "grey" ? 128 : 0);
+    const int32_t filled = FilledRows(bitmap, lower, grey ? 128 : 0);
     const double measured = 100.0 * filled / bitmap.Height();
-    const double slack = 100.0 * (share[3] == "grey" ? 16 : 1) / bitmap.Height() + 1;
-    EXPECT_NEAR(measured, std::stod(share[2]), slack) << words;
+    const double slack = 100.0 * (grey ? 16 : 1) / bitmap.Height() + 1;
+    EXPECT_NEAR(measured, said, slack) << words;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, DamagedFile, ::testing::ValuesIn(kDamagedFiles),

@@ -1,4 +1,5 @@
 // The velkaro command-line tool: argument handling, batch behaviour and its outputs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -221,24 +221,22 @@ TEST_F(CliTest, APictureCutShortIsWrittenWithItsWarningUnlessStrict) {
     std::string cut = ReadText(fs::path(VELKARO_SAMPLES_DIR) / "astronaut.jpg");
     cut.resize(cut.size() / 2);
     std::ofstream(root / "in" / "holiday.jpg", std::ios::binary) << cut;
-    const std::regex warning(
-        R"((^|\n)[^\n]*in/holiday\.jpg: the file ends early; the lower \d+ % of the picture )"
-        R"(is grey\n)");
+    const auto warning = ::testing::ContainsRegex(
+        "in/holiday\\.jpg: the file ends early; the lower [0-9]+ % of the picture is grey\n");
 
     // Said even with --quiet.
     const RunResult run =
         Velkaro("resize -q " + (root / "in").string() + " -o " + (root / "out").string() +
                 " --report " + (root / "report.jsonl").string());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(std::regex_search(run.err, warning)) << run.err;
+    EXPECT_THAT(run.err, warning);
     EXPECT_NE(run.out.find("2 written, 0 failed\n  1 × written with warnings\n"), std::string::npos)
         << run.out;
     EXPECT_TRUE(fs::exists(root / "out" / "holiday.jpg"));
     const std::string report = ReadText(root / "report.jsonl");
-    EXPECT_TRUE(std::regex_search(
-        report, std::regex(R"("message":"written with warnings","warnings":\["the file )"
-                           R"(ends early; the lower \d+ % of the picture is grey"\])")))
-        << report;
+    EXPECT_THAT(report, ::testing::ContainsRegex(
+                            R"("message":"written with warnings","warnings":\["the file ends )"
+                            R"(early; the lower [0-9]+ % of the picture is grey"\])"));
     EXPECT_NE(report.find("\"message\":\"written\",\"warnings\":[]"), std::string::npos) << report;
 
     const RunResult strict =
@@ -250,7 +248,7 @@ TEST_F(CliTest, APictureCutShortIsWrittenWithItsWarningUnlessStrict) {
                               "warnings"),
               std::string::npos)
         << strict.err;
-    EXPECT_TRUE(std::regex_search(strict.err, warning)) << strict.err;
+    EXPECT_THAT(strict.err, warning);
     EXPECT_NE(strict.out.find("1 written, 1 failed\n  1 × not written: loaded with warnings "
                               "(--strict)\n"),
               std::string::npos)
@@ -263,15 +261,11 @@ TEST_F(CliTest, InfoShowsWhatTheReaderFilledIn) {
     std::ofstream(root / "in" / "holiday.jpg", std::ios::binary) << cut;
     const RunResult text = Velkaro("info " + (root / "in" / "holiday.jpg").string());
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_TRUE(std::regex_search(
-        text.out, std::regex(R"(\n  warning:      the file ends early; the lower \d+ % of )"
-                             R"(the picture is grey\n)")))
-        << text.out;
+    EXPECT_THAT(text.out, ::testing::ContainsRegex("\n  warning:      the file ends early; the "
+                                                   "lower [0-9]+ % of the picture is grey\n"));
     const RunResult json = Velkaro("info --json " + (root / "in" / "holiday.jpg").string());
-    EXPECT_TRUE(std::regex_search(
-        json.out, std::regex(R"("warnings":\["the file ends early; the lower \d+ % of the )"
-                             R"(picture is grey"\])")))
-        << json.out;
+    EXPECT_THAT(json.out, ::testing::ContainsRegex(R"("warnings":\["the file ends early; the )"
+                                                   R"(lower [0-9]+ % of the picture is grey"\])"));
     const RunResult sound =
         Velkaro("info --json " + std::string(VELKARO_SAMPLES_DIR) + "/rocket.jpg");
     EXPECT_NE(sound.out.find("\"warnings\":[]"), std::string::npos) << sound.out;
