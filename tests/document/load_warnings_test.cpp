@@ -122,6 +122,9 @@ const TDamagedFile kDamagedFiles[] = {
     {"cut_interlaced.png", [] { return Cut(Data("pngsuite/basi2c08.png"), 0.7); },
      "the picture could not be read whole \\(the picture data are damaged: the file ends "
      "early\\); what is missing is blank"},
+    {"idat_checksum.png", [] { return testing::FileBytes(Data("pngsuite/xcsn0g01.png")); },
+     "the picture could not be read whole \\(the picture data are damaged: IDAT: CRC "
+     "error\\); what is missing is blank"},
     {"text_checksum.png", PngWithADamagedTextChunk,
      "a damaged part of the file was left out \\(a text chunk\\)"},
     {"cut.bmp", [] { return Cut(Sample("chelsea.bmp"), 0.6); },
