@@ -183,6 +183,7 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
     result.loadShrink = io.Params().JpegScaleUsed;
     result.loadFailure = io.LoadFailure;
     if (cancelled()) return false;
+    result.loadWarnings = io.LoadWarnings;
 
     TIOParamsVals& params = io.Params();
     TIEBitmap& bitmap = *document.IEBitmap();
@@ -192,15 +193,17 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
     // Nothing here reads an undo snapshot.
     proc.AutoUndo = false;
     // Without a size the fit has no ratio, and without pixels there is nothing to encode.
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0 || (!fitting.Started() && bitmap.IsEmpty())) return false;
+    if (request.strict && !result.loadWarnings.Empty()) {
+        result.refusedForWarnings = true;
+        result.error = "not written: the picture loaded with warnings";
+        return false;
+    }
     if (fitting.Started()) {
         bitmap.Assign(fitting.Finish());
-    } else {
-        if (bitmap.IsEmpty()) return false;
-        if (!KeepsItsSize(width, height, box.width, box.height, request.enlarge)) {
-            const TFitRequest fit = FitRequestFor(width, height, box.width, box.height);
-            proc.Resample(fit.newWidth, fit.newHeight, rfLanczos3);
-        }
+    } else if (!KeepsItsSize(width, height, box.width, box.height, request.enlarge)) {
+        const TFitRequest fit = FitRequestFor(width, height, box.width, box.height);
+        proc.Resample(fit.newWidth, fit.newHeight, rfLanczos3);
     }
     if (cancelled()) return false;
     if (result.sharpenFactor > 0) proc.Sharpen(result.sharpenFactor, kSharpenNeighbourhood);

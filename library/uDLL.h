@@ -33,6 +33,11 @@ struct ResizeResult {
     std::string error;
     // Why the picture did not load (kind None when it loaded).
     TLoadFailure loadFailure;
+    // What the reader passed over or filled in in a picture that loaded (the last load's, when
+    // a ceiling made the box smaller).
+    TLoadWarnings loadWarnings;
+    // Nothing was written because the picture loaded with warnings and the request is strict.
+    bool refusedForWarnings = false;
     // The format the picture was read as when its content, not its name, chose it (ioNone
     // otherwise); only with ResizeRequest::detectFormat.
     int32_t readAs = 0;
@@ -64,6 +69,9 @@ struct ResizeRequest {
     // Read a file whose content its extension's format rejects as the format the content
     // shows. Off for ResizeImage, which chooses by the extension alone.
     bool detectFormat = false;
+    // A picture that loads with warnings (a file that ends early, damage passed over) is not
+    // written (code 3, refusedForWarnings set). Off for ResizeImage.
+    bool strict = false;
 };
 
 // The result code in words ("the JPEG file was written", ...).

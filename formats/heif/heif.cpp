@@ -59,7 +59,7 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
     if (!file.Open(stream))
         return progress.Fail(TLoadFailureKind::DamagedData, "not a readable HEIF file");
     WriteRecord(file, family, sequenceFrames, params);
-    TakeHeifMetadata(file.Primary(), params);
+    TakeHeifMetadata(file.Primary(), params, progress);
     if (options.headerOnly) return;
     // Both the size as stored and the turned and cropped size must pass.
     if (params.Width <= 0 || params.Height <= 0)

@@ -27,7 +27,8 @@ bool IsXmp(const heif_image_handle* picture, heif_item_id id) {
            std::strcmp(content, kXmpContentType) == 0;
 }
 
-void TakeBlocks(const heif_image_handle* picture, TIOParamsVals& params) {
+void TakeBlocks(const heif_image_handle* picture, TIOParamsVals& params,
+                const TProgressRec& progress) {
     const int count = heiflib::heif_image_handle_get_number_of_metadata_blocks(picture, nullptr);
     if (count <= 0) return;
     std::vector<heif_item_id> ids(static_cast<size_t>(count));
@@ -38,7 +39,7 @@ void TakeBlocks(const heif_image_handle* picture, TIOParamsVals& params) {
     for (int i = 0; i < listed; ++i) {
         const char* type = heiflib::heif_image_handle_get_metadata_type(picture, ids[i]);
         if (!exif && type != nullptr && std::strcmp(type, "Exif") == 0) {
-            exif = TakeOffsetExif(Block(picture, ids[i]), params);
+            exif = TakeOffsetExif(Block(picture, ids[i]), params, progress);
         } else if (!xmp && IsXmp(picture, ids[i])) {
             TakeXmpPacket(Block(picture, ids[i]), params);
             xmp = true;
@@ -60,9 +61,10 @@ void TakeProfile(const heif_image_handle* picture, TIOParamsVals& params) {
 
 }  // namespace
 
-void TakeHeifMetadata(const heif_image_handle* picture, TIOParamsVals& params) {
+void TakeHeifMetadata(const heif_image_handle* picture, TIOParamsVals& params,
+                      const TProgressRec& progress) {
     TakeProfile(picture, params);
-    TakeBlocks(picture, params);
+    TakeBlocks(picture, params, progress);
     if (params.HasExif) params.SetOrientation(1);
 }
 

@@ -12,6 +12,7 @@
 #include "formats/jpeg/jpegrows.h"
 #include "formats/jpeg/jpegscan.h"
 #include "formats/jpeg/jpegscanlimit.h"
+#include "formats/jpeg/jpegwarnings.h"
 #include "formats/toolkit/sizelimit.h"
 #include "image/colorrow.h"
 #include "image/vazadirer.h"
@@ -25,6 +26,7 @@ struct TDecompressSession {
     TJpegErrorMgr errors;
     TJpegSourceMgr source;
     jpeg_progress_mgr scanLimit{};
+    TJpegWarningContext warnings;
     bool created = false;
     void Destroy() {
         if (created) jpeg_destroy_decompress(&cinfo);
@@ -366,6 +368,8 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
     }
     session.created = true;
     LimitJpegScans(&session.cinfo, session.scanLimit);
+    session.warnings = {&progress, &session.source};
+    SayJpegWarnings(session.cinfo, session.warnings);
     if (!options.tables.empty() && !ReadTables(session, options.tables)) {
         progress.Fail(TLoadFailureKind::DamagedData, "damaged shared tables");
         return 0;
@@ -395,7 +399,7 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         params.JpegWarningCode = session.errors.lastWarningCode;
     }
     if (options.readMetadata) {
-        ReadJpegMetadata(options.headerOnly || streamed ? nullptr : &bitmap, params);
+        ReadJpegMetadata(options.headerOnly || streamed ? nullptr : &bitmap, params, &progress);
     }
     return rows;
 }

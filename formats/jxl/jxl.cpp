@@ -35,9 +35,9 @@ void WriteRecord(const TJxlHeader& header, TIOParamsVals& params) {
 }
 
 // The decoder turns the pixels by the codestream's orientation, so the EXIF one becomes 1.
-void TakeMetadata(const TJxlHeader& header, TIOParamsVals& params) {
+void TakeMetadata(const TJxlHeader& header, TIOParamsVals& params, const TProgressRec& progress) {
     TakeIccProfile(header.iccProfile, params);
-    if (TakeOffsetExif(header.exif, params)) params.SetOrientation(1);
+    if (TakeOffsetExif(header.exif, params, progress)) params.SetOrientation(1);
     TakeXmpPacket(header.xmp, params);
 }
 
@@ -53,7 +53,7 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
     if (!header.sized)
         return progress.Fail(TLoadFailureKind::DamagedData, "not a readable JPEG XL file");
     WriteRecord(header, params);
-    TakeMetadata(header, params);
+    TakeMetadata(header, params, progress);
     // A size beyond the ceiling is the reason given, even when the rest is broken too.
     if (!options.headerOnly &&
         !AdmitPictureSize(progress, header.width, header.height, static_cast<int64_t>(file.size()),

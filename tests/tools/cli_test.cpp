@@ -1,4 +1,5 @@
 // The velkaro command-line tool: argument handling, batch behaviour and its outputs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -199,7 +200,7 @@ TEST_F(CliTest, FolderRunWithABrokenPictureWritesTheOthersAndExitsOne) {
     std::getline(report, line);
     EXPECT_EQ(line,
               "source,output,code,output_bytes,target_bytes,final_quality,qualities_tried,"
-              "width,height,milliseconds,message");
+              "width,height,milliseconds,message,warnings");
     int records = 0;
     while (std::getline(report, line)) {
         ++records;
@@ -212,6 +213,63 @@ TEST_F(CliTest, FolderRunWithABrokenPictureWritesTheOthersAndExitsOne) {
         EXPECT_NE(line.find(sizes), std::string::npos) << line;
     }
     EXPECT_EQ(records, 3);
+}
+
+// An interrupted download: the copy is written and the user told what it lacks, in the
+// picture's line, the summary and the report; --strict makes it a failure and writes nothing.
+TEST_F(CliTest, APictureCutShortIsWrittenWithItsWarningUnlessStrict) {
+    CopySample("coffee.png", root / "in" / "coffee.png");
+    std::string cut = ReadText(fs::path(VELKARO_SAMPLES_DIR) / "astronaut.jpg");
+    cut.resize(cut.size() / 2);
+    std::ofstream(root / "in" / "holiday.jpg", std::ios::binary) << cut;
+    const auto warning = ::testing::ContainsRegex(
+        "in/holiday\\.jpg: the file ends early; the lower [0-9]+ % of the picture is grey\n");
+
+    // Said even with --quiet.
+    const RunResult run =
+        Velkaro("resize -q " + (root / "in").string() + " -o " + (root / "out").string() +
+                " --report " + (root / "report.jsonl").string());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_THAT(run.err, warning);
+    EXPECT_NE(run.out.find("2 written, 0 failed\n  1 × written with warnings\n"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::exists(root / "out" / "holiday.jpg"));
+    const std::string report = ReadText(root / "report.jsonl");
+    EXPECT_THAT(report, ::testing::ContainsRegex(
+                            R"("message":"written with warnings","warnings":\["the file ends )"
+                            R"(early; the lower [0-9]+ % of the picture is grey"\])"));
+    EXPECT_NE(report.find("\"message\":\"written\",\"warnings\":[]"), std::string::npos) << report;
+
+    const RunResult strict =
+        Velkaro("resize --strict " + (root / "in").string() + " -o " + (root / "strict").string());
+    EXPECT_EQ(strict.status, 1) << strict.out << strict.err;
+    EXPECT_FALSE(fs::exists(root / "strict" / "holiday.jpg"));
+    EXPECT_TRUE(fs::exists(root / "strict" / "coffee.jpg"));
+    EXPECT_NE(strict.err.find("holiday.jpg: not written (--strict): the picture loaded with "
+                              "warnings"),
+              std::string::npos)
+        << strict.err;
+    EXPECT_THAT(strict.err, warning);
+    EXPECT_NE(strict.out.find("1 written, 1 failed\n  1 × not written: loaded with warnings "
+                              "(--strict)\n"),
+              std::string::npos)
+        << strict.out;
+}
+
+TEST_F(CliTest, InfoShowsWhatTheReaderFilledIn) {
+    std::string cut = ReadText(fs::path(VELKARO_SAMPLES_DIR) / "astronaut.jpg");
+    cut.resize(cut.size() / 2);
+    std::ofstream(root / "in" / "holiday.jpg", std::ios::binary) << cut;
+    const RunResult text = Velkaro("info " + (root / "in" / "holiday.jpg").string());
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, ::testing::ContainsRegex("\n  warning:      the file ends early; the "
+                                                   "lower [0-9]+ % of the picture is grey\n"));
+    const RunResult json = Velkaro("info --json " + (root / "in" / "holiday.jpg").string());
+    EXPECT_THAT(json.out, ::testing::ContainsRegex(R"("warnings":\["the file ends early; the )"
+                                                   R"(lower [0-9]+ % of the picture is grey"\])"));
+    const RunResult sound =
+        Velkaro("info --json " + std::string(VELKARO_SAMPLES_DIR) + "/rocket.jpg");
+    EXPECT_NE(sound.out.find("\"warnings\":[]"), std::string::npos) << sound.out;
 }
 
 // Two cameras' IMG_0001.jpg in a tree whose output folder lies inside it: the tree is kept
