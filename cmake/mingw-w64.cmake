@@ -1,0 +1,33 @@
+# Cross-build for Windows with Debian's mingw-w64 (POSIX thread model, for std::thread).
+# Set VELKARO_WINDOWS_ARCH to i686 or x86_64 in the environment before CMake first reads it.
+set(VELKARO_WINDOWS_ARCH "$ENV{VELKARO_WINDOWS_ARCH}")
+if(NOT VELKARO_WINDOWS_ARCH MATCHES "^(i686|x86_64)$")
+  message(FATAL_ERROR "VELKARO_WINDOWS_ARCH must be i686 or x86_64")
+endif()
+set(triplet ${VELKARO_WINDOWS_ARCH}-w64-mingw32)
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${VELKARO_WINDOWS_ARCH})
+set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${triplet}-windres)
+set(CMAKE_AR ${triplet}-ar)
+set(CMAKE_RANLIB ${triplet}-ranlib)
+
+# The 32-bit build computes floats in SSE registers as the 64-bit builds do, so that both
+# round alike and give the same pixels (the x87 unit keeps excess precision).
+if(VELKARO_WINDOWS_ARCH STREQUAL "i686")
+  set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+  set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+endif()
+
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet} $ENV{VELKARO_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Static archives first: the DLL and the tool are single files.
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# Debian's mingw zlib also ships an import library whose name ends in .a as well.
+set(ZLIB_LIBRARY /usr/${triplet}/lib/libz.a CACHE FILEPATH "static zlib")
+set(ZLIB_INCLUDE_DIR /usr/${triplet}/include CACHE PATH "zlib headers")
