@@ -1,6 +1,13 @@
 # Cross-build for Windows with Debian's mingw-w64 (POSIX thread model, for std::thread).
-# Set VELKARO_WINDOWS_ARCH to i686 or x86_64 in the environment before CMake first reads it.
-set(VELKARO_WINDOWS_ARCH "$ENV{VELKARO_WINDOWS_ARCH}")
+# Set VELKARO_WINDOWS_ARCH (i686 or x86_64) and VELKARO_WINDOWS_PREFIX (where
+# scripts/windows_deps.sh installed the libraries) in the environment for the first run; the
+# cache keeps them for later runs, and the environment hands them to CMake's test compiles.
+foreach(setting VELKARO_WINDOWS_ARCH VELKARO_WINDOWS_PREFIX)
+  if(DEFINED ENV{${setting}})
+    set(${setting} "$ENV{${setting}}" CACHE STRING "" FORCE)
+  endif()
+  set(ENV{${setting}} "${${setting}}")
+endforeach()
 if(NOT VELKARO_WINDOWS_ARCH MATCHES "^(i686|x86_64)$")
   message(FATAL_ERROR "VELKARO_WINDOWS_ARCH must be i686 or x86_64")
 endif()
@@ -21,7 +28,9 @@ if(VELKARO_WINDOWS_ARCH STREQUAL "i686")
   set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 endif()
 
-set(CMAKE_FIND_ROOT_PATH /usr/${triplet} $ENV{VELKARO_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet} ${VELKARO_WINDOWS_PREFIX})
+# pkg-config answers for the Windows libraries, not the system's.
+set(ENV{PKG_CONFIG_LIBDIR} ${VELKARO_WINDOWS_PREFIX}/lib/pkgconfig)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -31,3 +40,5 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 # Debian's mingw zlib also ships an import library whose name ends in .a as well.
 set(ZLIB_LIBRARY /usr/${triplet}/lib/libz.a CACHE FILEPATH "static zlib")
 set(ZLIB_INCLUDE_DIR /usr/${triplet}/include CACHE PATH "zlib headers")
+# Tests run under Debian's wine, which loads 32-bit and 64-bit programs alike.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
