@@ -57,6 +57,9 @@ struct TFileIdentity {
 };
 std::optional<TFileIdentity> IdentityOf(const std::string& path);
 
+// Whether this process may create files in `folder`; LastErrorText() says why not.
+bool CanCreateFilesIn(const std::string& folder);
+
 // Bytes a new file in `folder` may still take; nothing when the system does not say.
 std::optional<uint64_t> FreeBytesIn(const std::string& folder);
 
@@ -74,8 +77,6 @@ class TSystemFile {
   public:
     TSystemFile();
     ~TSystemFile();
-    TSystemFile(TSystemFile&& other) noexcept;
-    TSystemFile& operator=(TSystemFile&& other) noexcept;
     TSystemFile(const TSystemFile&) = delete;
     TSystemFile& operator=(const TSystemFile&) = delete;
 

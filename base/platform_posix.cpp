@@ -106,6 +106,10 @@ std::optional<TFileIdentity> IdentityOf(const std::string& path) {
     return TFileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
+bool CanCreateFilesIn(const std::string& folder) {
+    return ::access(FolderOrCurrent(folder).c_str(), W_OK) == 0;
+}
+
 std::optional<uint64_t> FreeBytesIn(const std::string& folder) {
     struct statvfs info {};
     if (statvfs(FolderOrCurrent(folder).c_str(), &info) != 0) return std::nullopt;
@@ -121,18 +125,7 @@ struct TSystemFile::THandle {
 TSystemFile::TSystemFile() : handle_(std::make_unique<THandle>()) {}
 
 TSystemFile::~TSystemFile() {
-    if (handle_) Close();
-}
-
-TSystemFile::TSystemFile(TSystemFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, std::make_unique<THandle>())) {}
-
-TSystemFile& TSystemFile::operator=(TSystemFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        std::swap(handle_, other.handle_);
-    }
-    return *this;
+    Close();
 }
 
 bool TSystemFile::Open(const std::string& path, TOpenMode mode) {

@@ -136,6 +136,20 @@ std::optional<TFileIdentity> IdentityOf(const std::string& path) {
                          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+// Windows keeps no write permission on folders that a test could read: a file is tried.
+bool CanCreateFilesIn(const std::string& folder) {
+    std::string probe = folder;
+    if (probe.empty() || !IsPathSeparator(probe.back())) probe += FolderSeparator();
+    char name[40];
+    std::snprintf(name, sizeof name, ".velkaro-probe-%08lx.tmp", GetCurrentThreadId());
+    const HANDLE file =
+        CreateFileW(Wide(probe + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
 std::optional<uint64_t> FreeBytesIn(const std::string& folder) {
     ULARGE_INTEGER available{};
     if (!GetDiskFreeSpaceExW(FolderOrCurrent(folder).c_str(), &available, nullptr, nullptr)) {
@@ -153,18 +167,7 @@ struct TSystemFile::THandle {
 TSystemFile::TSystemFile() : handle_(std::make_unique<THandle>()) {}
 
 TSystemFile::~TSystemFile() {
-    if (handle_) Close();
-}
-
-TSystemFile::TSystemFile(TSystemFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, std::make_unique<THandle>())) {}
-
-TSystemFile& TSystemFile::operator=(TSystemFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        std::swap(handle_, other.handle_);
-    }
-    return *this;
+    Close();
 }
 
 bool TSystemFile::Open(const std::string& path, TOpenMode mode) {

@@ -67,6 +67,22 @@ check_identity() {
   echo "$name: $count copies byte-identical"
 }
 
+# The tool reads its UTF-16 command line: names no ANSI code page spells convert too.
+check_unicode_names() {
+  local build=$1
+  local folder=$build/unicode-names
+  rm -rf "$folder"
+  mkdir -p "$folder/в папке 写真"
+  cp samples/coffee.png "$folder/в папке 写真/кофе 咖啡.png"
+  wine "$build/velkaro.exe" resize -q "$folder/в папке 写真/кофе 咖啡.png" -o "$folder/выход 出力" \
+    >/dev/null 2>&1
+  if ! cmp -s "$folder/выход 出力/кофе 咖啡.jpg" "$build/identity/samples/linux/coffee.jpg"; then
+    echo "velkaro.exe did not convert a file named in Cyrillic and Chinese letters" >&2
+    return 1
+  fi
+  echo "unicode names: converted"
+}
+
 for arch in "${arches[@]}"; do
   echo "== windows $arch: libraries"
   prefix=$(scripts/windows_deps.sh "$arch")
@@ -80,6 +96,7 @@ for arch in "${arches[@]}"; do
   echo "== windows $arch: tests under wine"
   ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
   check_identity "$build" samples samples
+  check_unicode_names "$build"
   if [ -d ../shared/corpus/pngsuite ]; then
     check_identity "$build" ../shared/corpus/pngsuite pngsuite
   fi

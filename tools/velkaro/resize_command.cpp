@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -46,9 +44,10 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
         return 1;
     }
     // Said once here rather than once per picture.
-    if (::access(options->outputFolder.c_str(), W_OK) != 0) {
+    if (!platform::CanCreateFilesIn(options->outputFolder)) {
         std::fprintf(err, "velkaro resize: cannot write into the output folder %s: %s\n",
-                     TerminalText(options->outputFolder).c_str(), std::strerror(errno));
+                     TerminalText(options->outputFolder).c_str(),
+                     platform::LastErrorText().c_str());
         return 1;
     }
     std::unique_ptr<ReportWriter> report;
