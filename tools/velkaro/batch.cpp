@@ -21,7 +21,7 @@ FileOutcome Convert(const PlannedFile& file, const BatchSettings& settings) {
     const auto size = std::filesystem::file_size(platform::FileSystemPath(file.source), ec);
     outcome.inputBytes = ec ? 0 : static_cast<int64_t>(size);
     if (!file.Runs()) return outcome;
-    std::filesystem::create_directories(file.saveFolder, ec);
+    std::filesystem::create_directories(platform::FileSystemPath(file.saveFolder), ec);
     if (ec) {
         outcome.result.error = "cannot make the folder " + file.saveFolder + ": " + ec.message();
         return outcome;
