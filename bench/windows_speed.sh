@@ -22,7 +22,7 @@ mkdir -p "$work/one" "$work/batch"
 cp "$photo" "$work/one/"
 for i in $(seq "$copies"); do cp "$photo" "$work/batch/copy-$i.jpg"; done
 # A running wine server is what a Windows machine has anyway: its start is not the tool's.
-wineserver -p
+wineserver -p 2>/dev/null || true
 options=(resize -q -j 1 --box 1000x1000 --sharpen 4 --kb 100)
 linux=(build-release/velkaro "${options[@]}")
 windows=(wine "build-windows-$arch/velkaro.exe" "${options[@]}")

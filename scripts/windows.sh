@@ -3,6 +3,9 @@
 # build-windows-<arch>/, checks what the DLL exports and imports, runs the Windows tests under
 # wine, checks that the copies of the samples (and of ../shared/corpus/pngsuite when present)
 # are byte for byte those of the Linux tool, and makes the release zips.
+# Both architectures run the C caller of the DLL (where the calling convention differs) and the
+# byte-identity check; the library's portable test programs run in the 64-bit build only, as
+# the code they test is the same in both.
 #   scripts/windows.sh [i686|x86_64 ...]      (default: both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,9 +91,12 @@ for arch in "${arches[@]}"; do
   prefix=$(scripts/windows_deps.sh "$arch")
   build=build-windows-$arch
   echo "== windows $arch: build"
+  caller_only=OFF
+  [ "$arch" = i686 ] && caller_only=ON
   VELKARO_WINDOWS_ARCH=$arch VELKARO_WINDOWS_PREFIX=$prefix \
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-    -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DVELKARO_WINDOWS_CALLER_ONLY=$caller_only "${launcher[@]}" \
+    >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
   check_binaries "$build" "$arch-w64-mingw32-objdump"
   echo "== windows $arch: tests under wine"
