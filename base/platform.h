@@ -33,6 +33,10 @@ std::string PathFromCaller(const char* path);
 // command line, so that names the ANSI code page cannot spell arrive intact.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// A path as the file system tells names apart, so that two names of one file compare equal:
+// unchanged on POSIX; upper-cased on Windows, whose file systems ignore case.
+std::string ComparableName(const std::string& path);
+
 // Between our UTF-8 paths and std::filesystem, whose narrow strings are not UTF-8 on Windows.
 std::filesystem::path FileSystemPath(const std::string& path);
 std::string PathString(const std::filesystem::path& path);

@@ -71,6 +71,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
+std::string ComparableName(const std::string& path) {
+    return path;
+}
+
 std::filesystem::path FileSystemPath(const std::string& path) {
     return path;
 }

@@ -85,6 +85,12 @@ std::vector<std::string> CommandLineArguments(int, char**) {
     return result;
 }
 
+std::string ComparableName(const std::string& path) {
+    std::wstring wide = Wide(path);
+    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return Utf8(wide);
+}
+
 std::filesystem::path FileSystemPath(const std::string& path) {
     return std::filesystem::path(Wide(path));
 }

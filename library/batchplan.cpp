@@ -120,8 +120,9 @@ Plan MakePlan(const std::vector<std::string>& paths, const std::string& outputFo
         file.saveFolder = SaveFolderFor(outputFolder, found.folderBelowRoot, options.flat);
         file.outputPath = OutputPathFor(file.saveFolder, found.path);
         const fs::path outputPath = platform::FileSystemPath(file.outputPath);
-        const auto [it, inserted] =
-            takenBy.emplace(platform::PathString(outputPath.lexically_normal()), found.path);
+        const auto [it, inserted] = takenBy.emplace(
+            platform::ComparableName(platform::PathString(outputPath.lexically_normal())),
+            found.path);
         if (!inserted) file.clashWith = it->second;
         file.copyExists = inserted && options.skipExisting && fs::exists(outputPath, ec);
         plan.files.push_back(std::move(file));
