@@ -86,9 +86,13 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 }
 
 std::string ComparableName(const std::string& path) {
-    std::wstring wide = Wide(path);
-    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-    return Utf8(wide);
+    const std::wstring wide = Wide(path);
+    if (wide.empty()) return path;
+    std::wstring upper(wide.size(), L'\0');
+    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                                     static_cast<int>(wide.size()), upper.data(),
+                                     static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    return length > 0 ? Utf8(upper.substr(0, static_cast<size_t>(length))) : path;
 }
 
 std::filesystem::path FileSystemPath(const std::string& path) {
