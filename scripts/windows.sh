@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Velkaro.dll and velkaro.exe for 32-bit and 64-bit Windows with mingw-w64 into
 # build-windows-<arch>/, checks what the DLL exports and imports, runs the Windows tests under
-# wine, checks that the copies of the samples (and of ../shared/corpus/pngsuite when present)
+# wine, checks that the copies of the samples and of the PNG test suite (tests/data/pngsuite)
 # are byte for byte those of the Linux tool, and makes the release zips.
 # Both architectures run the C caller of the DLL (where the calling convention differs) and the
 # byte-identity check; the library's portable test programs run in the 64-bit build only, as
@@ -103,9 +103,7 @@ for arch in "${arches[@]}"; do
   ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
   check_identity "$build" samples samples
   check_unicode_names "$build"
-  if [ -d ../shared/corpus/pngsuite ]; then
-    check_identity "$build" ../shared/corpus/pngsuite pngsuite
-  fi
+  check_identity "$build" tests/data/pngsuite pngsuite
 done
 
 echo "== windows: release zips"
