@@ -12,10 +12,10 @@ namespace {
 // Enough rows to ride over the unevenness of decoding (a row of blocks at a time) without
 // holding much: 64 rows of a 12,000-pixel picture are 3 MB (four bytes a pixel, for inks).
 constexpr int64_t kRingRows = 64;
-// A thread that has to wait, the helper for rows or the reader for room, is woken once this
-// many are there, not for each row: every wake-up is a system call, and a slow one on some
+// A thread that has to wait, the helper for rows or the reader for room, is woken once half the
+// ring is there, not for each row: every wake-up is a system call, and a slow one on some
 // systems (under wine each goes through its server).
-constexpr int64_t kBatchRows = 16;
+constexpr int64_t kBatchRows = kRingRows / 2;
 
 }  // namespace
 
