@@ -1,6 +1,7 @@
-// Everything that asks the operating system: files and their names, temporary files, memory,
-// processors, the command line, the terminal and requests to stop. platform_posix.cpp and
-// platform_windows.cpp implement it; no other file has code for one system only.
+// Everything that asks the operating system: files and their names, temporary files, shared
+// libraries, memory, processors, the command line, the terminal and requests to stop.
+// platform_posix.cpp and platform_windows.cpp implement it; no other file has code for one
+// system only.
 //
 // Paths are UTF-8 byte strings throughout. POSIX takes them as they are; Windows turns them
 // into UTF-16 for its wide file functions, so any name works there.
@@ -137,6 +138,15 @@ std::string LastErrorText();
 
 // The system's folder for temporary files: $TMPDIR, else /tmp; GetTempPath on Windows.
 std::string SystemTemporaryFolder();
+
+// --- shared libraries --------------------------------------------------------------------
+
+// Loads the shared library `fileName`, found where the system looks for libraries, with every
+// function it uses bound now; nullptr when it cannot be loaded.
+void* LoadSharedLibrary(const char* fileName);
+// The address of the function `symbol` in a library from LoadSharedLibrary; nullptr when it
+// has none.
+void* SharedLibraryFunction(void* library, const char* symbol);
 
 // --- machine -----------------------------------------------------------------------------
 

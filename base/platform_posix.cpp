@@ -1,4 +1,5 @@
 // The platform layer on Linux and other POSIX systems.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -360,6 +361,16 @@ std::string SystemTemporaryFolder() {
     const char* fromEnvironment = std::getenv("TMPDIR");
     if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
     return "/tmp";
+}
+
+// --- shared libraries --------------------------------------------------------------------
+
+void* LoadSharedLibrary(const char* fileName) {
+    return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* SharedLibraryFunction(void* library, const char* symbol) {
+    return ::dlsym(library, symbol);
 }
 
 // --- machine -----------------------------------------------------------------------------

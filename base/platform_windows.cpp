@@ -396,6 +396,17 @@ std::string SystemTemporaryFolder() {
     return length > 0 && length <= MAX_PATH ? Utf8(std::wstring(folder, length)) : ".";
 }
 
+// --- shared libraries --------------------------------------------------------------------
+
+// Windows binds a library's imports when it loads it.
+void* LoadSharedLibrary(const char* fileName) {
+    return reinterpret_cast<void*>(LoadLibraryW(Wide(fileName).c_str()));
+}
+
+void* SharedLibraryFunction(void* library, const char* symbol) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), symbol));
+}
+
 // --- machine -----------------------------------------------------------------------------
 
 int64_t PhysicalMemoryBytes() {

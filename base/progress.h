@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/events.h"
+#include "base/loadwarnings.h"
 
 namespace velkaro {
 
@@ -40,14 +41,15 @@ struct TLoadFailure {
 std::string DescribeLoadFailure(const TLoadFailure& failure);
 
 struct TProgressRec {
-    TIEProgressEvent fOnProgress;     // the worker's own report-progress operation
-    void* Sender = nullptr;           // the IO or Proc object
-    int32_t val = 0;                  // rows done so far
-    int32_t lastPercent = -1;         // last value reported; reports go out only on change
-    double per1 = 0;                  // 100 / total rows
-    bool* Aborting = nullptr;         // the worker's abort flag
-    TSizeRefusal* Refusal = nullptr;  // where a refusal for size is recorded; may be null
-    TLoadFailure* Failure = nullptr;  // where a reader's reason is recorded; may be null
+    TIEProgressEvent fOnProgress;       // the worker's own report-progress operation
+    void* Sender = nullptr;             // the IO or Proc object
+    int32_t val = 0;                    // rows done so far
+    int32_t lastPercent = -1;           // last value reported; reports go out only on change
+    double per1 = 0;                    // 100 / total rows
+    bool* Aborting = nullptr;           // the worker's abort flag
+    TSizeRefusal* Refusal = nullptr;    // where a refusal for size is recorded; may be null
+    TLoadFailure* Failure = nullptr;    // where a reader's reason is recorded; may be null
+    TLoadWarnings* Warnings = nullptr;  // where a reader says what it tolerated; may be null
 
     // Reports Trunc(rows × per1) when it differs from the last report.
     void Report(int64_t rows) {
@@ -72,6 +74,17 @@ struct TProgressRec {
         if (Failure && Failure->kind == TLoadFailureKind::None)
             *Failure = {kind, std::string(words)};
         SetAborting();
+    }
+    // How a reader reports damage it passed over or filled in while the picture still loads:
+    // nothing stops, the caller learns what the picture lacks.
+    void Warn(TLoadWarningKind kind, std::string_view words = {}) const {
+        if (Warnings) Warnings->Add(kind, words);
+    }
+    // The file ended after `done` of `total` rows; the rest were filled with `fill`.
+    void WarnEndsEarly(int64_t done, int64_t total, TMissingRows where,
+                       std::string_view fill) const {
+        if (done < total)
+            Warn(TLoadWarningKind::EndsEarly, MissingRowsWords(total - done, total, where, fill));
     }
     // A picture refused for its declared size: the caller learns why, the reader stops.
     void Refuse(TSizeRefusal refusal) const {

@@ -142,5 +142,29 @@ BENCHMARK(BM_JpegEncode1000x750Q75)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The qualities a size search tries on a typical copy (50, 75, 88, 82, 85), each written from
+// the rows: the search's share of a conversion.
+void BM_JpegSearchFiveQualitiesFromRows(benchmark::State& state) {
+    const TBenchData& data = Data();
+    TIOParamsVals params;
+    TMemoryStream stream;
+    for (auto _ : state) {
+        for (const int32_t quality : {50, 75, 88, 82, 85}) {
+            stream.Clear();
+            params.JpegQuality = quality;
+            bool aborting = false;
+            TProgressRec progress;
+            progress.Aborting = &aborting;
+            WriteJpeg(stream, *data.small, params, progress);
+            benchmark::DoNotOptimize(stream.Size());
+        }
+    }
+}
+BENCHMARK(BM_JpegSearchFiveQualitiesFromRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 }  // namespace velkaro

@@ -106,6 +106,7 @@ TProgressRec TRadidArIO::MakeProgress() {
     progress.Aborting = &Aborting;
     progress.Refusal = &SizeRefusal;
     progress.Failure = &LoadFailure;
+    progress.Warnings = &LoadWarnings;
     return progress;
 }
 
@@ -148,8 +149,7 @@ void TRadidArIO::AfterLoad(const std::string& fileName, int32_t fileType) {
 void TRadidArIO::RunLoadFrame(const std::string& fileName, int32_t fileType,
                               const TStreamOpener& open, const TIEStreamCoder& decode) {
     Aborting = true;  // an early return leaves it set
-    SizeRefusal = {};
-    LoadFailure = {};
+    ForgetLastLoad();
     if (!IEBitmap()) {
         DoFinishWork();
         return;
@@ -161,6 +161,7 @@ void TRadidArIO::RunLoadFrame(const std::string& fileName, int32_t fileType,
                 Aborting = false;
                 TProgressRec progress = MakeProgress();
                 decode(stream, progress);
+                WarnOfPartialPicture();
                 AfterLoad(fileName, fileType);
             });
         },
@@ -227,14 +228,30 @@ TIEStreamCoder TRadidArIO::CodecDecoder(const TFormatRow& codec) {
 }
 
 void TRadidArIO::EndWithoutReader() {
+    ForgetLastLoad();
     Aborting = true;
     LoadFailure = {TLoadFailureKind::UnknownType, {}};
     DoFinishWork();
 }
 
-void TRadidArIO::LoadFromFile(const std::string& fileName) {
+void TRadidArIO::ForgetLastLoad() {
     SizeRefusal = {};
     LoadFailure = {};
+    LoadWarnings.Clear();
+}
+
+void TRadidArIO::WarnOfPartialPicture() {
+    const TIEBitmap* bitmap = IEBitmap();
+    // Rows may have gone to the row stream instead of the buffer; a refusal for size has none.
+    const bool hasPixels = ((bitmap && !bitmap->IsEmpty()) || RowStream) &&
+                           LoadFailure.kind != TLoadFailureKind::TooLarge;
+    if (!Aborting || params_->Width <= 0 || params_->Height <= 0 || !hasPixels) return;
+    if (LoadWarnings.SayWhatIsMissing()) return;
+    LoadWarnings.Add(TLoadWarningKind::ReadInPart, DescribeLoadFailure(LoadFailure));
+}
+
+void TRadidArIO::LoadFromFile(const std::string& fileName) {
+    ForgetLastLoad();
     if (!IEBitmap()) return;
     const auto noLoader = [this] { EndWithoutReader(); };
     if (fileName.empty()) return noLoader();
@@ -255,8 +272,7 @@ void TRadidArIO::LoadFromFile(const std::string& fileName) {
 }
 
 void TRadidArIO::LoadFromFileAs(const std::string& fileName, int32_t fileType) {
-    SizeRefusal = {};
-    LoadFailure = {};
+    ForgetLastLoad();
     if (!IEBitmap()) return;
     const TFormatRow* codec = FindFormatRow(fileType);
     if (!codec || !codec->read) return EndWithoutReader();
@@ -289,6 +305,7 @@ void TRadidArIO::LoadWithRegisteredReader(const std::string& fileName,
             } catch (...) {
                 progress.Fail();
             }
+            WarnOfPartialPicture();
             if (!Aborting) {
                 if (AutoAdjustDPI)
                     EqualiseRecordResolution(*IEBitmap(), *params_, FilteredAdjustDPI);

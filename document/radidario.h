@@ -54,6 +54,9 @@ class TRadidArIO final : private TIOParamsOwner {
     TSizeRefusal SizeRefusal;
     // Why the last load failed (kind None when it did not, or when nothing said why).
     TLoadFailure LoadFailure;
+    // What the last load's reader passed over or filled in; a load that stopped part-way but
+    // still gave a picture says so here too.
+    TLoadWarnings LoadWarnings;
     // Stream saves frame their output with a 12-byte header (formats that have one, such as
     // JPEG); stream loads recognise and pass over it.
     bool StreamHeaders = false;
@@ -130,6 +133,11 @@ class TRadidArIO final : private TIOParamsOwner {
     void LoadWithRegisteredReader(const std::string& fileName, const TIEFileFormatInfo& info);
     // A load that found no reader for the name or code: Aborting, the reason, finish step.
     void EndWithoutReader();
+    // Clears what the last load left: its size refusal, failure and warnings.
+    void ForgetLastLoad();
+    // A reader that stopped part-way after the picture got its size leaves a picture that goes
+    // on to be used: unless the reader said what the picture lacks, a warning says so.
+    void WarnOfPartialPicture();
     // Runs the load frame around `decode` on the stream that `open` hands over.
     using TStreamOpener = std::function<void(const std::function<void(TStream&)>& use)>;
     void RunLoadFrame(const std::string& fileName, int32_t fileType, const TStreamOpener& open,

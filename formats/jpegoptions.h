@@ -22,4 +22,18 @@ enum TIOJPEGChromaSubsampling : uint8_t { jss422 = 0, jss420 = 1, jss444 = 2 };
 
 enum TIOJPEGScale : uint8_t { jsAuto = 0, jsFull = 1, jsHalf = 2, jsQuarter = 3, jsEighth = 4 };
 
+// The denominator of a fixed scale: 2, 4 or 8; 1 for jsFull, jsAuto and unknown values.
+constexpr int32_t ScaleDenominatorOf(TIOJPEGScale scale) {
+    switch (scale) {
+        case jsHalf:
+            return 2;
+        case jsQuarter:
+            return 4;
+        case jsEighth:
+            return 8;
+        default:
+            return 1;
+    }
+}
+
 }  // namespace velkaro

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "formats/ioparams.h"
 #include "formats/streams.h"
@@ -22,8 +23,12 @@ template <class Reader, class Options>
 bool ReadHeaderThenWhole(Reader read, TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
                          Options& options) {
     bool aborting = false;
+    // The readers say what they pass over as they do in the library, so those words are built
+    // here too; however damaged the file, only a few are kept.
+    TLoadWarnings warnings;
     TProgressRec progress;
     progress.Aborting = &aborting;
+    progress.Warnings = &warnings;
     options.headerOnly = true;
     stream.SetPosition(0);
     read(stream, bitmap, params, progress, options);
@@ -32,6 +37,7 @@ bool ReadHeaderThenWhole(Reader read, TStream& stream, TIEBitmap& bitmap, TIOPar
     stream.SetPosition(0);
     read(stream, bitmap, params, progress, options);
     if (options.alphaMask) options.alphaMask->CopyToAlphaChannel(bitmap);
+    if (warnings.kept.size() > TLoadWarnings::kMostKept) std::abort();
     return !aborting;
 }
 

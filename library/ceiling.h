@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "library/uDLL.h"
+#include "library/qualitysearch.h"
 
 namespace velkaro {
 

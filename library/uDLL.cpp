@@ -12,11 +12,15 @@
 #include "formats/detect.h"
 #include "formats/filetypes.h"
 #include "formats/ioparams.h"
+#include "formats/jpeg/jpeg.h"
+#include "formats/jpeg/jpegmetadata.h"
 #include "formats/registry.h"
 #include "formats/streams.h"
 #include "image/vazadirer.h"
 #include "library/ceiling.h"
+#include "library/fastroad.h"
 #include "library/fitstream.h"
+#include "library/qualitysearch.h"
 #include "library/rowhandoff.h"
 #include "library/settingranges.h"
 
@@ -28,19 +32,49 @@ constexpr int32_t kSharpenNeighbourhood = 4;
 // Each try decodes the source again; the box shrinks by a tenth or more each time.
 constexpr int kMostShrinkAttempts = 12;
 
-// Nearest integer to (lo + hi) / 2, halves going to the even neighbour.
-int32_t MidpointHalfEven(int32_t lo, int32_t hi) {
-    const int32_t sum = lo + hi;
-    int32_t mid = sum / 2;
-    if (sum % 2 != 0 && mid % 2 != 0) ++mid;
-    return mid;
-}
-
 // A failed write leaves no truncated file and an older file stays intact.
 void WriteFileReplacing(const std::string& target, const uint8_t* data, int64_t size) {
     platform::TFileReplacement file(target);
     file.Write(data, size);
     file.Commit();
+}
+
+// Pictures whose rows stay put in memory as B,G,R can be encoded from two threads at once.
+bool SearchesFromRows(TIEBitmap& bitmap) {
+    return bitmap.PixelFormat() == ie24RGB && bitmap.Location() == ieMemoryBuffer &&
+           bitmap.Width() > 0 && bitmap.Height() > 0;
+}
+
+// The size search straight from the rows: the metadata prepared once, as each save through
+// the IO object would prepare it, then each quality encoded as that save encodes it (the same
+// bytes), the next one expected beside it when a core is free.
+QualitySearchResult SearchFromRows(TIEBitmap& bitmap, TIOParamsVals& params,
+                                   const std::atomic<bool>* cancel, int64_t targetBytes,
+                                   TMemoryStream& stream) {
+    bool aborting = false;
+    TProgressRec preparing;
+    preparing.Aborting = &aborting;
+    PrepareJpegMetadata(params, preparing);
+    params.JpegMarkerList.SortMarkers();
+    std::vector<const uint8_t*> rows(static_cast<size_t>(bitmap.Height()));
+    for (int32_t y = 0; y < bitmap.Height(); ++y) rows[y] = bitmap.ScanRow(y);
+    const TJpegRowSource source{bitmap.Width(), bitmap.Height(),
+                                [&rows](int32_t y) { return rows[y]; }};
+    const TTrialEncoder encode = [&](int32_t quality, TMemoryStream& out,
+                                     const std::atomic<bool>& stop) {
+        bool stopped = stop || (cancel && cancel->load(std::memory_order_relaxed));
+        TProgressRec progress;
+        progress.Aborting = &stopped;
+        progress.fOnProgress = [&](void*, int32_t) {
+            if (stop || (cancel && cancel->load(std::memory_order_relaxed))) stopped = true;
+        };
+        if (!stopped) WriteJpegAtQuality(out, source, params, quality, progress);
+        return out.Size();
+    };
+    const std::optional<TCoreLease> spare = TCoreLease::TrySpare();
+    QualitySearchResult search = SearchQualityAhead(targetBytes, encode, spare.has_value(), stream);
+    params.JpegQuality = search.finalQuality;
+    return search;
 }
 
 // Load, fit into `box`, sharpen and search the quality; the encoding searched for stays in
@@ -64,6 +98,8 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
     TRowHandOff handOff(fitting);
     io.RowStream = &handOff;
     result.readAs = request.detectFormat ? FormatFoundInContent(request.sourcePath) : ioNone;
+    if (request.fast)
+        io.Params().JpegScale = FastLoadScaleOfFile(request.sourcePath, box.width, box.height);
     if (result.readAs != ioNone) {
         io.LoadFromFileAs(request.sourcePath, result.readAs);
     } else {
@@ -72,8 +108,10 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
     io.RowStream = nullptr;
     handOff.Drain();
     result.sizeRefusal = io.SizeRefusal;
+    result.loadShrink = io.Params().JpegScaleUsed;
     result.loadFailure = io.LoadFailure;
     if (cancelled()) return false;
+    result.loadWarnings = io.LoadWarnings;
 
     TIOParamsVals& params = io.Params();
     TIEBitmap& bitmap = *document.IEBitmap();
@@ -83,15 +121,17 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
     // Nothing here reads an undo snapshot.
     proc.AutoUndo = false;
     // Without a size the fit has no ratio, and without pixels there is nothing to encode.
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0 || (!fitting.Started() && bitmap.IsEmpty())) return false;
+    if (request.strict && !result.loadWarnings.Empty()) {
+        result.refusedForWarnings = true;
+        result.error = "not written: the picture loaded with warnings";
+        return false;
+    }
     if (fitting.Started()) {
         bitmap.Assign(fitting.Finish());
-    } else {
-        if (bitmap.IsEmpty()) return false;
-        if (!KeepsItsSize(width, height, box.width, box.height, request.enlarge)) {
-            const TFitRequest fit = FitRequestFor(width, height, box.width, box.height);
-            proc.Resample(fit.newWidth, fit.newHeight, rfLanczos3);
-        }
+    } else if (!KeepsItsSize(width, height, box.width, box.height, request.enlarge)) {
+        const TFitRequest fit = FitRequestFor(width, height, box.width, box.height);
+        proc.Resample(fit.newWidth, fit.newHeight, rfLanczos3);
     }
     if (cancelled()) return false;
     if (result.sharpenFactor > 0) proc.Sharpen(result.sharpenFactor, kSharpenNeighbourhood);
@@ -105,8 +145,11 @@ bool EncodeInBox(const ResizeRequest& request, TBoxSize box, int64_t targetBytes
         io.SaveToStream(stream, ioJPEG);
         return stream.Size();
     };
-    const QualitySearchResult search = request.atMost ? SearchQualityAtMost(targetBytes, encodeAt)
-                                                      : SearchQuality(targetBytes, encodeAt);
+    const QualitySearchResult search =
+        request.atMost ? SearchQualityAtMost(targetBytes, encodeAt)
+        : !SearchesFromRows(bitmap)
+            ? SearchQuality(targetBytes, encodeAt)
+            : SearchFromRows(bitmap, params, request.cancel, targetBytes, stream);
     result.finalQuality = search.finalQuality;
     result.qualitiesTried = search.qualitiesTried;
     encoded = {bitmap.Width(), bitmap.Height()};
@@ -165,32 +208,6 @@ std::string OutputPathFor(const std::string& saveFolder, const std::string& sour
         path += platform::FolderSeparator();
     }
     return path + name + ".jpg";
-}
-
-QualitySearchResult SearchQuality(int64_t targetBytes,
-                                  const std::function<int64_t(int32_t quality)>& encodeAt) {
-    QualitySearchResult search;
-    int32_t lo = 5;
-    int32_t hi = 100;
-    int32_t quality = 50;
-    for (;;) {
-        search.qualitiesTried.push_back(quality);
-        const int64_t size = encodeAt(quality);
-        // The ratio is kept in single precision, so a size exactly 10 % off stays just outside
-        // the closeness rule.
-        const float ratio =
-            static_cast<float>(static_cast<double>(size) / static_cast<double>(targetBytes));
-        if (ratio > 1.0f) {
-            hi = quality;
-        } else {
-            lo = quality;
-        }
-        const int32_t next = MidpointHalfEven(lo, hi);
-        if (next == quality || std::fabs(static_cast<double>(ratio) - 1.0) * 100.0 < 10.0) break;
-        quality = next;
-    }
-    search.finalQuality = quality;
-    return search;
 }
 
 std::string FileTypeName(int32_t fileType) {

@@ -33,9 +33,16 @@ struct ResizeResult {
     std::string error;
     // Why the picture did not load (kind None when it loaded).
     TLoadFailure loadFailure;
+    // What the reader passed over or filled in in a picture that loaded (the last load's, when
+    // a ceiling made the box smaller).
+    TLoadWarnings loadWarnings;
+    // Nothing was written because the picture loaded with warnings and the request is strict.
+    bool refusedForWarnings = false;
     // The format the picture was read as when its content, not its name, chose it (ioNone
     // otherwise); only with ResizeRequest::detectFormat.
     int32_t readAs = 0;
+    // 2, 4 or 8 when the fast road had the JPEG decoded shrunk by that much; 1 otherwise.
+    int32_t loadShrink = 1;
 };
 
 struct ResizeRequest {
@@ -52,12 +59,19 @@ struct ResizeRequest {
     // `shrinkToFit`, which makes the box smaller until a copy fits.
     bool atMost = false;
     bool shrinkToFit = false;
+    // The fast road: a JPEG is decoded already shrunk by the codec (1/2, 1/4 or 1/8) while at
+    // least twice the fitted size remains, then fitted as usual. Faster on large photos; the
+    // pixels differ slightly from the exact road's. Never used by ResizeImage.
+    bool fast = false;
     // When set and it turns true, the conversion stops at its next step or picture row and
     // writes nothing (code 3, cancelled set).
     const std::atomic<bool>* cancel = nullptr;
     // Read a file whose content its extension's format rejects as the format the content
     // shows. Off for ResizeImage, which chooses by the extension alone.
     bool detectFormat = false;
+    // A picture that loads with warnings (a file that ends early, damage passed over) is not
+    // written (code 3, refusedForWarnings set). Off for ResizeImage.
+    bool strict = false;
 };
 
 // The result code in words ("the JPEG file was written", ...).
@@ -79,16 +93,5 @@ int32_t CheckRequestPaths(const std::string& sourcePath, const std::string& save
 // The save folder as given, a separator unless it ends in one ("/"; on Windows "\" unless it
 // ends in "\", "/" or ":"), then the source's file name with its extension replaced by ".jpg".
 std::string OutputPathFor(const std::string& saveFolder, const std::string& sourcePath);
-
-struct QualitySearchResult {
-    int32_t finalQuality = 0;  // the quality of the last encoding made
-    std::vector<int32_t> qualitiesTried;
-};
-
-// Halves the quality interval 5..100 from 50 until an encoding lands within 10 % of
-// `targetBytes` or the quality stops changing. `encodeAt` encodes at a quality and returns the
-// encoding's size in bytes; the last encoding it made is the result.
-QualitySearchResult SearchQuality(int64_t targetBytes,
-                                  const std::function<int64_t(int32_t quality)>& encodeAt);
 
 }  // namespace velkaro

@@ -17,7 +17,7 @@ namespace {
 
 py::dict ResizeOne(const py::bytes& source, const py::bytes& saveFolder, int32_t maxWidth,
                    int32_t maxHeight, int32_t sharpen, int32_t kb, bool atMost, bool shrinkToFit,
-                   bool enlarge, bool byExtension) {
+                   bool enlarge, bool byExtension, bool fast, bool strict) {
     velkaro::ResizeRequest request;
     request.sourcePath = source;
     request.saveFolder = saveFolder;
@@ -29,6 +29,8 @@ py::dict ResizeOne(const py::bytes& source, const py::bytes& saveFolder, int32_t
     request.shrinkToFit = shrinkToFit;
     request.enlarge = enlarge;
     request.detectFormat = !byExtension;
+    request.fast = fast;
+    request.strict = strict;
     velkaro::ResizeResult result;
     {
         py::gil_scoped_release unlocked;
@@ -48,6 +50,11 @@ py::dict ResizeOne(const py::bytes& source, const py::bytes& saveFolder, int32_t
         result.sizeRefusal.kind == velkaro::TSizeRefusalKind::None ? 0 : result.sizeRefusal.pixels;
     fields["reason"] = velkaro::DescribeLoadFailure(result.loadFailure);
     fields["read_as"] = result.readAs == 0 ? std::string() : velkaro::FileTypeName(result.readAs);
+    fields["load_shrink"] = result.loadShrink;
+    // A picture that did not load has a reason, not warnings.
+    const bool loaded = result.code == 0 || result.refusedForWarnings;
+    fields["warnings"] =
+        loaded ? velkaro::DescribeLoadWarnings(result.loadWarnings) : std::vector<std::string>();
     return fields;
 }
 
@@ -87,7 +94,7 @@ PYBIND11_MODULE(_velkaro, module) {
     module.def("resize", &ResizeOne, py::arg("source"), py::arg("save_folder"),
                py::arg("max_width"), py::arg("max_height"), py::arg("sharpen"), py::arg("kb"),
                py::arg("at_most"), py::arg("shrink_to_fit"), py::arg("enlarge"),
-               py::arg("by_extension"),
+               py::arg("by_extension"), py::arg("fast"), py::arg("strict"),
                "Converts one picture; returns the result's fields as a dict.");
     module.def("meaning", &velkaro::ResultCodeMeaning, py::arg("code"),
                "The result code in words.");

@@ -58,6 +58,8 @@ for target in "${targets[@]}"; do
   if [ -d "tests/data/$target" ]; then cp -n tests/data/"$target"/* "build-fuzz/corpus/$target/" 2>/dev/null || true; fi
 
   echo "== ${target}_fuzz for ${seconds}s"
+  # Leaks inside the readers' libraries are theirs (fuzz/library_findings); ours still stop it.
+  export LSAN_OPTIONS="suppressions=$PWD/fuzz/library_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   log="build-fuzz/${target}_fuzz.log"
   "build-fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 ${FUZZ_RUNS:+-runs=$FUZZ_RUNS} -print_final_stats=1 -artifact_prefix="build-fuzz/findings/${target}/" \

@@ -22,6 +22,8 @@ void DecodeBmpRle(std::span<const uint8_t> data, bool rle4, TRowSink& sink) {
         return (i & 1) == 0 ? byte >> 4 : byte & 0x0F;
     };
 
+    // Data are complete when they mark the end of the bitmap or reach past its last row.
+    bool complete = false;
     int64_t p = 0;
     while (p + 2 <= length) {
         const uint8_t count = data[p];
@@ -34,9 +36,14 @@ void DecodeBmpRle(std::span<const uint8_t> data, bool rle4, TRowSink& sink) {
         if (value == 0) {  // end of line
             ++fileRow;
             x = 0;
-            if (sink.Progress(fileRow) || fileRow >= height) break;
+            if (sink.Progress(fileRow)) return;
+            if (fileRow >= height) {
+                complete = true;
+                break;
+            }
             row = sink.Row(fileRow);
         } else if (value == 1) {  // end of bitmap
+            complete = true;
             break;
         } else if (value == 2) {  // delta
             if (p + 2 > length) break;
@@ -45,7 +52,10 @@ void DecodeBmpRle(std::span<const uint8_t> data, bool rle4, TRowSink& sink) {
             p += 2;
             if (rowsOn > 0) {
                 fileRow += rowsOn;
-                if (fileRow >= height) break;
+                if (fileRow >= height) {
+                    complete = true;
+                    break;
+                }
                 row = sink.Row(fileRow);
             }
         } else {  // an absolute group of `value` pixels
@@ -59,6 +69,7 @@ void DecodeBmpRle(std::span<const uint8_t> data, bool rle4, TRowSink& sink) {
             p += bytes + (bytes & 1);
         }
     }
+    if (!complete) sink.EndedEarly(fileRow);
 }
 
 }  // namespace velkaro

@@ -100,9 +100,13 @@ void DecodeBmpRows(TBoundedReader& reader, const TBmpHeader& header, TRowSink& s
     std::vector<uint8_t> indices;
     if (header.bitCount == 4 || header.bitCount == 8) indices.resize(static_cast<size_t>(width));
     const bool invert = header.bitCount == 1 && IsWhiteBlackTable(header);
+    // Bytes a row's pixels take, without the padding to whole words that files may lack at
+    // their end.
+    const int64_t pixelBytes = (width * header.bitCount + 7) / 8;
     for (int64_t k = 0; k < sink.Height(); ++k) {
         if (sink.Progress(k)) break;
         const int64_t got = reader.ReadZeroFilled(source);
+        if (got < pixelBytes) sink.EndedEarly(k);
         if (got == 0) break;
         const TSourceRow read(source.data(), static_cast<size_t>(got));
         uint8_t* row = sink.Row(k);

@@ -48,24 +48,33 @@ void ReadFields(std::span<const uint8_t> tiff, TIOParamsVals& params) {
     params.HasExif = true;
 }
 
-void ReadThumbnail(std::span<const uint8_t> tiff, TIOParamsVals& params) {
+void ReadThumbnail(std::span<const uint8_t> tiff, TIOParamsVals& params,
+                   const TProgressRec* progress) {
     TIEBitmap& thumbnail = params.EnsureExifThumbnail();
     thumbnail.Free();
     TIOParamsVals scratch;
     scratch.SetImageIndex(1);
     bool failed = false;
+    TLoadFailure why;
     TProgressRec quiet;
     quiet.Aborting = &failed;
+    quiet.Failure = &why;
     TTiffReadOptions thumbnailMode;
     thumbnailMode.thumbnail = true;
     thumbnailMode.ignoreAlpha = true;
     try {
         ReadTiffBlock(tiff, thumbnail, scratch, quiet, thumbnailMode);
     } catch (const EZDecompressionError&) {
-        failed = true;  // a damaged deflate thumbnail costs the thumbnail, not the picture
+        // A damaged deflate thumbnail costs the thumbnail, not the picture.
+        failed = true;
+        why.kind = TLoadFailureKind::DamagedData;
     }
     if (failed) {
         thumbnail.Free();
+        // A block with one directory has no thumbnail to lose; one too large to keep is sound.
+        const bool damaged = scratch.ImageCount() > 1 && why.kind == TLoadFailureKind::DamagedData;
+        if (damaged && progress)
+            progress->Warn(TLoadWarningKind::PartLeftOut, "the EXIF thumbnail");
         return;
     }
     // The thumbnail follows the picture: turned upright only when the picture is.
@@ -74,11 +83,12 @@ void ReadThumbnail(std::span<const uint8_t> tiff, TIOParamsVals& params) {
 
 }  // namespace
 
-bool ParseExifBlock(std::span<const uint8_t> data, TIOParamsVals& params) {
+bool ParseExifBlock(std::span<const uint8_t> data, TIOParamsVals& params,
+                    const TProgressRec* progress) {
     if (!IsExifBlock(data)) return false;
     const std::span<const uint8_t> tiff = data.subspan(std::min(kTiffStart, data.size()));
     ReadFields(tiff, params);
-    ReadThumbnail(tiff, params);
+    ReadThumbnail(tiff, params, progress);
     return true;
 }
 

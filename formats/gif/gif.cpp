@@ -209,7 +209,18 @@ class TGifReader {
         const int64_t start = stream_.Position();
         decode(stream_, static_cast<int32_t>(frame.Height()), static_cast<int32_t>(frame.Width()),
                frame.indexes.data(), frame.descriptor.interlaced);
-        return stream_.Position() != start;
+        if (stream_.Position() == start) return false;
+        if (reader_.Remaining() == 0 && !DataComplete(start))
+            progress_.Warn(TLoadWarningKind::EndsEarly, "part of the picture may be missing");
+        return true;
+    }
+
+    // Whether the image data from `start` (the minimum code size) end with their zero size
+    // byte rather than with the file.
+    bool DataComplete(int64_t start) {
+        TBoundedReader data(stream_);
+        data.Seek(start + 1);
+        return SkipGifSubBlocks(data);
     }
 
     TIEPixelFormat FormatOf(const TGifFrame& frame) const {

@@ -24,8 +24,13 @@ std::vector<uint8_t> ReadGifSubBlocks(TBoundedReader& reader) {
     return data;
 }
 
-void SkipGifSubBlocks(TBoundedReader& reader) {
-    for (uint8_t size = NextSize(reader); size != 0; size = NextSize(reader)) reader.Skip(size);
+bool SkipGifSubBlocks(TBoundedReader& reader) {
+    while (reader.Remaining() > 0) {
+        const uint8_t size = reader.U8();
+        if (size == 0) return true;
+        reader.Skip(size);
+    }
+    return false;
 }
 
 }  // namespace velkaro

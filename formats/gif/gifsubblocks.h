@@ -14,7 +14,8 @@ namespace velkaro {
 std::vector<uint8_t> ReadGifSubBlock(TBoundedReader& reader);
 // Every sub-block's bytes joined, up to the zero size byte or the end of the stream.
 std::vector<uint8_t> ReadGifSubBlocks(TBoundedReader& reader);
-// Moves past every sub-block without keeping them.
-void SkipGifSubBlocks(TBoundedReader& reader);
+// Moves past every sub-block without keeping them. Result: the zero size byte ended them (not
+// the end of the stream).
+bool SkipGifSubBlocks(TBoundedReader& reader);
 
 }  // namespace velkaro

@@ -3,7 +3,7 @@
 // decoding) and its rows handed on.
 #include "formats/heif/heif.h"
 
-#include <libheif/heif.h>
+#include "formats/heif/heiflibrary.h"
 
 #include <algorithm>
 
@@ -34,12 +34,12 @@ THeifFamily FamilyAt(TStream& stream) {
 void WriteRecord(const THeifFile& file, THeifFamily family, int32_t sequenceFrames,
                  TIOParamsVals& params) {
     const heif_image_handle* picture = file.Primary();
-    params.Width = heif_image_handle_get_width(picture);
-    params.Height = heif_image_handle_get_height(picture);
-    params.StoredWidth = heif_image_handle_get_ispe_width(picture);
-    params.StoredHeight = heif_image_handle_get_ispe_height(picture);
-    params.BitsPerSample = heif_image_handle_get_luma_bits_per_pixel(picture);
-    params.SamplesPerPixel = heif_image_handle_has_alpha_channel(picture) ? 4 : 3;
+    params.Width = heiflib::heif_image_handle_get_width(picture);
+    params.Height = heiflib::heif_image_handle_get_height(picture);
+    params.StoredWidth = heiflib::heif_image_handle_get_ispe_width(picture);
+    params.StoredHeight = heiflib::heif_image_handle_get_ispe_height(picture);
+    params.BitsPerSample = heiflib::heif_image_handle_get_luma_bits_per_pixel(picture);
+    params.SamplesPerPixel = heiflib::heif_image_handle_has_alpha_channel(picture) ? 4 : 3;
     // A sequence's first frame is also stored as the primary picture.
     params.SetImageCount(std::max(file.PictureCount(), sequenceFrames));
     params.CodecName = family == THeifFamily::Avif ? "AV1" : "HEVC";
@@ -51,11 +51,15 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
           TIEReadOptions& options) {
     const THeifFamily family = FamilyAt(stream);
     const int32_t sequenceFrames = CountSequenceFrames(stream);
+    if (!LoadHeifLibrary()) {
+        return progress.Fail(TLoadFailureKind::UnsupportedVariant,
+                             "libheif (Debian package libheif1) could not be loaded");
+    }
     THeifFile file;
     if (!file.Open(stream))
         return progress.Fail(TLoadFailureKind::DamagedData, "not a readable HEIF file");
     WriteRecord(file, family, sequenceFrames, params);
-    TakeHeifMetadata(file.Primary(), params);
+    TakeHeifMetadata(file.Primary(), params, progress);
     if (options.headerOnly) return;
     // Both the size as stored and the turned and cropped size must pass.
     if (params.Width <= 0 || params.Height <= 0)

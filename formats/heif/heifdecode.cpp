@@ -1,6 +1,6 @@
 #include "formats/heif/heifdecode.h"
 
-#include <libheif/heif.h>
+#include "formats/heif/heiflibrary.h"
 
 #include <memory>
 #include <vector>
@@ -12,10 +12,12 @@ namespace velkaro {
 namespace {
 
 struct TImageDeleter {
-    void operator()(const heif_image* image) const { heif_image_release(image); }
+    void operator()(const heif_image* image) const { heiflib::heif_image_release(image); }
 };
 struct TOptionsDeleter {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+    void operator()(heif_decoding_options* options) const {
+        heiflib::heif_decoding_options_free(options);
+    }
 };
 
 // Tiles decoded so far, as percent of all (libheif reports grid pictures tile by tile).
@@ -31,7 +33,8 @@ std::unique_ptr<const heif_image, TImageDeleter> Decode(heif_context* context,
                                                         const heif_image_handle* picture,
                                                         heif_chroma chroma,
                                                         TProgressRec& progress) {
-    std::unique_ptr<heif_decoding_options, TOptionsDeleter> options(heif_decoding_options_alloc());
+    std::unique_ptr<heif_decoding_options, TOptionsDeleter> options(
+        heiflib::heif_decoding_options_alloc());
     if (!options) return nullptr;
     options->start_progress = StartTiles;
     options->on_progress = TileDone;
@@ -39,11 +42,11 @@ std::unique_ptr<const heif_image, TImageDeleter> Decode(heif_context* context,
     options->progress_user_data = &progress;
     const std::vector<TCoreLease> leases = LeaseSpareCores();
     // One thread more than the spare cores: this one only waits for them.
-    heif_context_set_max_decoding_threads(context,
-                                          leases.empty() ? 0 : static_cast<int>(leases.size()) + 1);
+    heiflib::heif_context_set_max_decoding_threads(
+        context, leases.empty() ? 0 : static_cast<int>(leases.size()) + 1);
     heif_image* image = nullptr;
     const heif_error error =
-        heif_decode_image(picture, &image, heif_colorspace_RGB, chroma, options.get());
+        heiflib::heif_decode_image(picture, &image, heif_colorspace_RGB, chroma, options.get());
     std::unique_ptr<const heif_image, TImageDeleter> owned(image);
     if (error.code != heif_error_Ok) return nullptr;
     return owned;
@@ -53,24 +56,25 @@ std::unique_ptr<const heif_image, TImageDeleter> Decode(heif_context* context,
 
 bool DecodeHeifPicture(heif_context* context, const heif_image_handle* picture, bool alpha,
                        TRgbRowTarget& target, TProgressRec& progress) {
-    const bool deep = heif_image_handle_get_luma_bits_per_pixel(picture) > 8;
+    const bool deep = heiflib::heif_image_handle_get_luma_bits_per_pixel(picture) > 8;
     const heif_chroma chroma =
         deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
              : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     const auto image = Decode(context, picture, chroma, progress);
     if (!image || progress.IsAborting()) return false;
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int width = heiflib::heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heiflib::heif_image_get_height(image.get(), heif_channel_interleaved);
     // libheif keeps the size the coded stream gives, whatever the file declared (and the size
     // ceiling was held against): a picture of another size is bad data.
-    if (width != heif_image_handle_get_width(picture) ||
-        height != heif_image_handle_get_height(picture)) {
+    if (width != heiflib::heif_image_handle_get_width(picture) ||
+        height != heiflib::heif_image_handle_get_height(picture)) {
         return false;
     }
-    const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+    const int bits =
+        heiflib::heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
     int stride = 0;
     const uint8_t* rows =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+        heiflib::heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (rows == nullptr || !target.Begin(width, height, alpha, true)) return false;
     const int channels = alpha ? 4 : 3;
     for (int y = 0; y < height; ++y) {

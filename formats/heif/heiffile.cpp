@@ -1,6 +1,6 @@
 #include "formats/heif/heiffile.h"
 
-#include <libheif/heif.h>
+#include "formats/heif/heiflibrary.h"
 
 namespace velkaro {
 namespace {
@@ -53,32 +53,30 @@ constexpr heif_reader kStreamReader = {1, GetPosition, ReadBytes, Seek, WaitForF
 }  // namespace
 
 void THeifFile::TContextDeleter::operator()(heif_context* context) const {
-    heif_context_free(context);
+    heiflib::heif_context_free(context);
 }
 
 void THeifFile::THandleDeleter::operator()(const heif_image_handle* handle) const {
-    heif_image_handle_release(handle);
+    heiflib::heif_image_handle_release(handle);
 }
 
 THeifFile::THeifFile() = default;
 THeifFile::~THeifFile() = default;
 
 bool THeifFile::Open(TStream& stream) {
-    // libheif registers its decoders on first use; done once here, before threads can race to
-    // it, and kept for the life of the process.
-    static const bool initialised = heif_init(nullptr).code == heif_error_Ok;
-    if (!initialised) return false;
+    if (!LoadHeifLibrary()) return false;
     source_.stream = &stream;
     source_.start = stream.Position();
     source_.size = stream.Size() - source_.start;
-    context_.reset(heif_context_alloc());
+    context_.reset(heiflib::heif_context_alloc());
     if (!context_) return false;
-    if (heif_context_read_from_reader(context_.get(), &kStreamReader, &source_, nullptr).code !=
-        heif_error_Ok) {
+    if (heiflib::heif_context_read_from_reader(context_.get(), &kStreamReader, &source_, nullptr)
+            .code != heif_error_Ok) {
         return false;
     }
     heif_image_handle* primary = nullptr;
-    if (heif_context_get_primary_image_handle(context_.get(), &primary).code != heif_error_Ok) {
+    if (heiflib::heif_context_get_primary_image_handle(context_.get(), &primary).code !=
+        heif_error_Ok) {
         return false;
     }
     primary_.reset(primary);
@@ -86,7 +84,7 @@ bool THeifFile::Open(TStream& stream) {
 }
 
 int32_t THeifFile::PictureCount() const {
-    return heif_context_get_number_of_top_level_images(context_.get());
+    return heiflib::heif_context_get_number_of_top_level_images(context_.get());
 }
 
 }  // namespace velkaro

@@ -28,6 +28,9 @@ struct TRows {
     bool Complete(int64_t count) const {
         return static_cast<int64_t>(bytes.size()) == rowBytes * count;
     }
+    int64_t WholeRows() const {
+        return rowBytes > 0 ? static_cast<int64_t>(bytes.size()) / rowBytes : 0;
+    }
 };
 
 bool Bit(std::span<const uint8_t> row, int64_t x) {
@@ -143,6 +146,7 @@ bool IsDecodableIconDepth(int bitCount) {
 void DecodeIconPixels(TBoundedReader& reader, TRowSink& sink, const TIconPixelsSetup& setup) {
     const int64_t height = sink.Height();
     const TRows colour(reader, BmpRowBytes(sink.Width(), setup.bitCount), height);
+    if (!colour.Complete(height)) sink.EndedEarly(colour.WholeRows());
     const int64_t maskRowBytes = BmpRowBytes(sink.Width(), 1);
     switch (setup.bitCount) {
         case 1:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "base/progress.h"
@@ -39,5 +40,18 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
 // marker list is sorted in place). A refused write sets *progress.Aborting; codec errors
 // raise EIEJpegException.
 void WriteJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress);
+
+// A picture's B,G,R rows by number, top first, each width × 3 bytes.
+struct TJpegRowSource {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::function<const uint8_t*(int32_t row)> row;
+};
+
+// What WriteJpeg writes at `quality` for a record whose marker list is already sorted,
+// changing nothing it is given: several encodings of one source and record may run at once
+// on different threads, as long as `row` may be called so.
+void WriteJpegAtQuality(TStream& stream, const TJpegRowSource& source, const TIOParamsVals& params,
+                        int32_t quality, TProgressRec& progress);
 
 }  // namespace velkaro

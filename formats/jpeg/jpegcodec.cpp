@@ -90,16 +90,6 @@ constexpr std::array<const char*, 73> kJpegErrorTexts = {
     "Write to XMS failed",
 };
 
-// Warnings are only counted; trace messages are dropped. Nothing is ever printed.
-void CountJpegMessage(j_common_ptr cinfo, int msgLevel) {
-    if (msgLevel < 0) {
-        auto* errors = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
-        ++errors->warningCount;
-        errors->lastWarningCode = cinfo->err->msg_code;
-        ++cinfo->err->num_warnings;
-    }
-}
-
 void DiscardJpegMessage(j_common_ptr) {}
 
 // The temporary-file error carries a text parameter; the hexadecimal forms take the
@@ -114,6 +104,15 @@ std::string FormatJpegValue(const jpeg_error_mgr& errors, int index, bool hex) {
 }
 
 }  // namespace
+
+void CountJpegMessage(j_common_ptr cinfo, int msgLevel) {
+    if (msgLevel < 0) {
+        auto* errors = reinterpret_cast<TJpegErrorMgr*>(cinfo->err);
+        ++errors->warningCount;
+        errors->lastWarningCode = cinfo->err->msg_code;
+        ++cinfo->err->num_warnings;
+    }
+}
 
 jpeg_error_mgr* InitJpegErrors(TJpegErrorMgr& errors, bool* aborting) {
     jpeg_std_error(&errors.pub);
@@ -183,6 +182,7 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
                                        static_cast<int64_t>(source.buffer.size()));
     if (count <= 0) {
         if (source.startOfFile && source.aborting) *source.aborting = true;
+        if (!source.startOfFile) source.ranDry = true;
         source.buffer[0] = 0xFF;
         source.buffer[1] = JPEG_EOI;
         count = 2;
@@ -256,6 +256,7 @@ void InstallJpegSource(j_decompress_ptr cinfo, TJpegSourceMgr& source, TStream& 
     source.stream = &stream;
     source.aborting = aborting;
     source.startOfFile = true;
+    source.ranDry = false;
     source.buffer.assign(kJpegCodecBufferSize, 0);
     source.pub.init_source = InitSource;
     source.pub.fill_input_buffer = FillInputBuffer;

@@ -31,6 +31,10 @@ struct TJpegErrorMgr {
 // the codec structures take as `err`.
 jpeg_error_mgr* InitJpegErrors(TJpegErrorMgr& errors, bool* aborting);
 
+// The message routine InitJpegErrors installs: counts warnings (level below 0) in the error
+// structure and in the codec's own counter; trace messages are dropped, nothing is printed.
+void CountJpegMessage(j_common_ptr cinfo, int msgLevel);
+
 // The system's text for a codec error code, values filled in from the codec's parameters.
 std::string JpegErrorText(const jpeg_error_mgr& errors);
 
@@ -64,6 +68,7 @@ struct TJpegSourceMgr {
     TStream* stream = nullptr;
     bool* aborting = nullptr;
     bool startOfFile = true;
+    bool ranDry = false;  // the stream ended after its start: the codec now sees a made-up EOI
     std::vector<JOCTET> buffer;
 };
 

@@ -49,7 +49,7 @@ void ReadIptc(TIOParamsVals& params) {
     }
 }
 
-void ReadExif(TIEBitmap* picture, TIOParamsVals& params) {
+void ReadExif(TIEBitmap* picture, TIOParamsVals& params, const TProgressRec* progress) {
     const std::optional<int32_t> entry = FirstEntry(params.JpegMarkerList, IsExifEntry);
     if (!entry) return;
     // A copy: parsing changes the record that owns the list.
@@ -57,7 +57,7 @@ void ReadExif(TIEBitmap* picture, TIOParamsVals& params) {
                                      params.JpegMarkerList.MarkerData(*entry).end());
     const int32_t jfifX = params.DpiX();
     const int32_t jfifY = params.DpiY();
-    ParseExifBlock(block, params);
+    ParseExifBlock(block, params, progress);
     // The EXIF resolution (per inch) replaces the JFIF density, unless the block has none.
     // Storing it again as whole numbers keeps the EXIF fields equal to what the next write
     // puts in the JFIF segment.
@@ -131,9 +131,9 @@ void RebuildXmp(TIOParamsVals& params, TProgressRec& progress) {
 
 }  // namespace
 
-void ReadJpegMetadata(TIEBitmap* picture, TIOParamsVals& params) {
+void ReadJpegMetadata(TIEBitmap* picture, TIOParamsVals& params, const TProgressRec* progress) {
     ReadIptc(params);
-    ReadExif(picture, params);
+    ReadExif(picture, params, progress);
     ReadXmp(params);
 }
 

@@ -13,8 +13,9 @@ class TIOParamsVals;
 // After a read: IptcInfo from the first APP13 that holds datasets, the EXIF fields and
 // thumbnail from the first EXIF APP1 (its resolution replacing the JFIF density; `picture`
 // turned upright when JpegApplyOrientation asks for it and there is one), XmpPacket from the
-// first XMP APP1.
-void ReadJpegMetadata(TIEBitmap* picture, TIOParamsVals& params);
+// first XMP APP1. A thumbnail left out for damage is said through `progress` when given.
+void ReadJpegMetadata(TIEBitmap* picture, TIOParamsVals& params,
+                      const TProgressRec* progress = nullptr);
 
 // Sets the Photoshop resolution record inside the first APP13 entry to DpiX and DpiY (pixels
 // per inch). The entry keeps its length; without such a record nothing changes.

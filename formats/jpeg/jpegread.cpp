@@ -12,6 +12,7 @@
 #include "formats/jpeg/jpegrows.h"
 #include "formats/jpeg/jpegscan.h"
 #include "formats/jpeg/jpegscanlimit.h"
+#include "formats/jpeg/jpegwarnings.h"
 #include "formats/toolkit/sizelimit.h"
 #include "image/colorrow.h"
 #include "image/vazadirer.h"
@@ -25,6 +26,7 @@ struct TDecompressSession {
     TJpegErrorMgr errors;
     TJpegSourceMgr source;
     jpeg_progress_mgr scanLimit{};
+    TJpegWarningContext warnings;
     bool created = false;
     void Destroy() {
         if (created) jpeg_destroy_decompress(&cinfo);
@@ -76,28 +78,15 @@ void ApplyDensity(const jpeg_decompress_struct& cinfo, TIOParamsVals& params) {
 // Scale denominator: fixed by JpegScale, or with jsAuto the largest that still yields at
 // least the wanted Width and Height.
 int32_t ScaleDenominator(const jpeg_decompress_struct& cinfo, const TIOParamsVals& params) {
-    switch (params.JpegScale) {
-        case jsFull:
-            return 1;
-        case jsHalf:
-            return 2;
-        case jsQuarter:
-            return 4;
-        case jsEighth:
-            return 8;
-        case jsAuto:
-            if (params.Width > 0 && params.Height > 0) {
-                for (const int32_t d : {8, 4, 2}) {
-                    if (static_cast<int64_t>(cinfo.image_width / d) >= params.Width &&
-                        static_cast<int64_t>(cinfo.image_height / d) >= params.Height) {
-                        return d;
-                    }
-                }
+    if (params.JpegScale == jsAuto && params.Width > 0 && params.Height > 0) {
+        for (const int32_t d : {8, 4, 2}) {
+            if (static_cast<int64_t>(cinfo.image_width / d) >= params.Width &&
+                static_cast<int64_t>(cinfo.image_height / d) >= params.Height) {
+                return d;
             }
-            return 1;
-        default:
-            return 1;
+        }
     }
+    return ScaleDenominatorOf(params.JpegScale);
 }
 
 // Beyond the fixed allowance a JPEG needs at least one byte per 1,024 pixels (a file cut
@@ -379,6 +368,8 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
     }
     session.created = true;
     LimitJpegScans(&session.cinfo, session.scanLimit);
+    session.warnings = {&progress, &session.source};
+    SayJpegWarnings(session.cinfo, session.warnings);
     if (!options.tables.empty() && !ReadTables(session, options.tables)) {
         progress.Fail(TLoadFailureKind::DamagedData, "damaged shared tables");
         return 0;
@@ -408,7 +399,7 @@ int32_t ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TPro
         params.JpegWarningCode = session.errors.lastWarningCode;
     }
     if (options.readMetadata) {
-        ReadJpegMetadata(options.headerOnly || streamed ? nullptr : &bitmap, params);
+        ReadJpegMetadata(options.headerOnly || streamed ? nullptr : &bitmap, params, &progress);
     }
     return rows;
 }

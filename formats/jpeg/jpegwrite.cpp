@@ -1,5 +1,6 @@
 // The JPEG writer: drives the codec with the settings of the parameter record, writes the
-// kept markers and feeds the rows one at a time.
+// kept markers and feeds the rows one at a time. The encoding itself changes nothing it is
+// given, so that several qualities of one picture can be encoded at once.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -59,12 +60,12 @@ struct TCompressSession {
     }
 };
 
-void ApplySettings(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, const TIEBitmap& source,
-                   const TIOParamsVals& params) {
+void ApplySettings(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, int32_t width,
+                   int32_t height, const TIOParamsVals& params, int32_t quality) {
     const bool fourComponents =
         params.JpegColorSpace == jcCMYK || params.JpegColorSpace == jcYCbCrK;
-    cinfo.image_width = static_cast<JDIMENSION>(source.Width());
-    cinfo.image_height = static_cast<JDIMENSION>(source.Height());
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = fourComponents ? 4 : 3;
     // B,G,R rows go to the codec as they are; it converts them exactly as it would R,G,B.
     cinfo.in_color_space = fourComponents ? JCS_CMYK : JCS_EXT_BGR;
@@ -78,16 +79,17 @@ void ApplySettings(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, const TIE
     cinfo.dct_method = CodecDctMethod(params.JpegDctMethod);
     cinfo.optimize_coding = params.JpegOptimalHuffman ? TRUE : FALSE;
     cinfo.smoothing_factor = params.JpegSmoothingFactor;
-    JpegCall(errors, [&] { jpeg_set_quality(&cinfo, params.JpegQuality, TRUE); });
+    JpegCall(errors, [&] { jpeg_set_quality(&cinfo, quality, TRUE); });
     if (params.JpegColorSpace == jcYCbCr) SetLumaSampling(cinfo, params.JpegChromaSubsampling);
     if (params.JpegColorSpace == jcCMYK) cinfo.write_JFIF_header = TRUE;
     if (params.JpegProgressive) JpegCall(errors, [&] { jpeg_simple_progression(&cinfo); });
 }
 
-// APP14 entries are left out: the codec writes its own Adobe segment where the colour space
-// needs one, and a copied one could contradict it.
-void WriteKeptMarkers(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, TIEMarkerList& markers) {
-    markers.SortMarkers();
+// The markers in their list's order (sorted beforehand). APP14 entries are left out: the
+// codec writes its own Adobe segment where the colour space needs one, and a copied one could
+// contradict it.
+void WriteKeptMarkers(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors,
+                      const TIEMarkerList& markers) {
     for (int32_t i = 0; i < markers.Count(); ++i) {
         const uint8_t code = markers.MarkerCode(i);
         if (code == kMarkerAPP14) continue;
@@ -98,15 +100,15 @@ void WriteKeptMarkers(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, TIEMar
     }
 }
 
-void WriteRows(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, TIEBitmap& source,
+void WriteRows(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, const TJpegRowSource& source,
                uint8_t colorSpace, TProgressRec& progress) {
-    const int width = source.Width();
+    const int width = source.width;
     const bool cmyk = colorSpace == jcCMYK || colorSpace == jcYCbCrK;
     std::vector<JSAMPLE> scratch(cmyk ? static_cast<size_t>(width) * 4 : 0);
-    TAccessGuard readOnly(source, ieAccessRead);
-    StartJpegRowProgress(progress, source.Height());
+    StartJpegRowProgress(progress, source.height);
     for (int row = 0; cinfo.next_scanline < cinfo.image_height; ++row) {
-        JSAMPROW rows[1] = {source.ScanRow(row)};
+        // The codec only reads the rows it is given.
+        JSAMPROW rows[1] = {const_cast<JSAMPROW>(source.row(row))};
         if (cmyk) {
             ConvertColorRow(rows[0], crBGR, scratch.data(), crCMYK, width, nullptr);
             rows[0] = scratch.data();
@@ -119,6 +121,24 @@ void WriteRows(jpeg_compress_struct& cinfo, TJpegErrorMgr& errors, TIEBitmap& so
 }
 
 }  // namespace
+
+void WriteJpegAtQuality(TStream& stream, const TJpegRowSource& source, const TIOParamsVals& params,
+                        int32_t quality, TProgressRec& progress) {
+    TCompressSession session;
+    jpeg_compress_struct& cinfo = session.cinfo;
+    cinfo.err = InitJpegErrors(session.errors, progress.Aborting);
+    JpegCall(session.errors,
+             [&] { jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct)); });
+    session.created = true;
+    InstallJpegDestination(&cinfo, session.destination, stream, progress.Aborting);
+    if (progress.IsAborting()) return;
+
+    ApplySettings(cinfo, session.errors, source.width, source.height, params, quality);
+    JpegCall(session.errors, [&] { jpeg_start_compress(&cinfo, TRUE); });
+    WriteKeptMarkers(cinfo, session.errors, params.JpegMarkerList);
+    WriteRows(cinfo, session.errors, source, params.JpegColorSpace, progress);
+    if (!progress.IsAborting()) JpegCall(session.errors, [&] { jpeg_finish_compress(&cinfo); });
+}
 
 void WriteJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress) {
     // Only ie24RGB rows can be fed as they are; anything else is encoded from a converted
@@ -138,21 +158,12 @@ void WriteJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgr
         if (progress.Aborting) *progress.Aborting = true;
         return;
     }
-
-    TCompressSession session;
-    jpeg_compress_struct& cinfo = session.cinfo;
-    cinfo.err = InitJpegErrors(session.errors, progress.Aborting);
-    JpegCall(session.errors,
-             [&] { jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct)); });
-    session.created = true;
-    InstallJpegDestination(&cinfo, session.destination, stream, progress.Aborting);
-    if (progress.IsAborting()) return;
-
-    ApplySettings(cinfo, session.errors, *source, params);
-    JpegCall(session.errors, [&] { jpeg_start_compress(&cinfo, TRUE); });
-    WriteKeptMarkers(cinfo, session.errors, params.JpegMarkerList);
-    WriteRows(cinfo, session.errors, *source, params.JpegColorSpace, progress);
-    if (!progress.IsAborting()) JpegCall(session.errors, [&] { jpeg_finish_compress(&cinfo); });
+    params.JpegMarkerList.SortMarkers();
+    TAccessGuard readOnly(*source, ieAccessRead);
+    const TJpegRowSource rows{
+        source->Width(), source->Height(),
+        [source](int32_t row) -> const uint8_t* { return source->ScanRow(row); }};
+    WriteJpegAtQuality(stream, rows, params, params.JpegQuality, progress);
 }
 
 }  // namespace velkaro

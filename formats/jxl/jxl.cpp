@@ -2,8 +2,9 @@
 // the first frame's pixels.
 #include "formats/jxl/jxl.h"
 
-#include <jxl/decode.h>
+#include "formats/jxl/jxllibrary.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "formats/ioparams.h"
@@ -34,21 +35,25 @@ void WriteRecord(const TJxlHeader& header, TIOParamsVals& params) {
 }
 
 // The decoder turns the pixels by the codestream's orientation, so the EXIF one becomes 1.
-void TakeMetadata(const TJxlHeader& header, TIOParamsVals& params) {
+void TakeMetadata(const TJxlHeader& header, TIOParamsVals& params, const TProgressRec& progress) {
     TakeIccProfile(header.iccProfile, params);
-    if (TakeOffsetExif(header.exif, params)) params.SetOrientation(1);
+    if (TakeOffsetExif(header.exif, params, progress)) params.SetOrientation(1);
     TakeXmpPacket(header.xmp, params);
 }
 
 void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
           TIEReadOptions& options) {
+    if (!LoadJxlLibrary()) {
+        return progress.Fail(TLoadFailureKind::UnsupportedVariant,
+                             "libjxl (Debian package libjxl0.7) could not be loaded");
+    }
     const std::vector<uint8_t> file = ReadToEnd(stream);
     TJxlHeader header;
     ReadJxlHeader(file, header);
     if (!header.sized)
         return progress.Fail(TLoadFailureKind::DamagedData, "not a readable JPEG XL file");
     WriteRecord(header, params);
-    TakeMetadata(header, params);
+    TakeMetadata(header, params, progress);
     // A size beyond the ceiling is the reason given, even when the rest is broken too.
     if (!options.headerOnly &&
         !AdmitPictureSize(progress, header.width, header.height, static_cast<int64_t>(file.size()),
@@ -72,10 +77,14 @@ void ReadJxl(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     RunGuarded(progress, options, [&] { Read(stream, bitmap, params, progress, options); });
 }
 
+// Checked here rather than by libjxl, so that probing a file never loads the library.
 bool IsJxlStream(TStream& stream) {
+    // The bare codestream's marker, or the container's signature box.
+    static constexpr uint8_t kContainer[12] = {0,   0,   0,    0x0C, 'J',  'X',
+                                               'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     const std::vector<uint8_t> head = PeekBytes(stream, 12);
-    const JxlSignature signature = JxlSignatureCheck(head.data(), head.size());
-    return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
+    if (head.size() >= 2 && head[0] == 0xFF && head[1] == 0x0A) return true;
+    return head.size() == 12 && std::equal(head.begin(), head.end(), kContainer);
 }
 
 TFormatDetails JxlInfoLines(const TIOParamsVals& params) {

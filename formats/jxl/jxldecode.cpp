@@ -1,7 +1,6 @@
 #include "formats/jxl/jxldecode.h"
 
-#include <jxl/decode.h>
-#include <jxl/thread_parallel_runner.h>
+#include "formats/jxl/jxllibrary.h"
 
 #include <memory>
 #include <vector>
@@ -15,7 +14,7 @@ namespace velkaro {
 namespace {
 
 struct TRunnerDeleter {
-    void operator()(void* runner) const { JxlThreadParallelRunnerDestroy(runner); }
+    void operator()(void* runner) const { jxllib::JxlThreadParallelRunnerDestroy(runner); }
 };
 
 struct TLayout {
@@ -33,9 +32,10 @@ bool DecodeInto(std::span<const uint8_t> file, const TJxlHeader& header, const T
     const std::vector<TCoreLease> leases = LeaseSpareCores();
     std::unique_ptr<void, TRunnerDeleter> runner;
     if (!leases.empty()) {
-        runner.reset(JxlThreadParallelRunnerCreate(nullptr, leases.size() + 1));
-        if (!runner || JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner,
-                                                   runner.get()) != JXL_DEC_SUCCESS) {
+        runner.reset(jxllib::JxlThreadParallelRunnerCreate(nullptr, leases.size() + 1));
+        if (!runner ||
+            jxllib::JxlDecoderSetParallelRunner(decoder.get(), jxllib::JxlThreadParallelRunner,
+                                                runner.get()) != JXL_DEC_SUCCESS) {
             return false;
         }
     }
@@ -43,10 +43,11 @@ bool DecodeInto(std::span<const uint8_t> file, const TJxlHeader& header, const T
                                 layout.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN,
                                 0};
     for (;;) {
-        switch (JxlDecoderProcessInput(decoder.get())) {
+        switch (jxllib::JxlDecoderProcessInput(decoder.get())) {
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
-                if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.Data(),
-                                                layout.stride * header.height) != JXL_DEC_SUCCESS) {
+                if (jxllib::JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.Data(),
+                                                        layout.stride * header.height) !=
+                    JXL_DEC_SUCCESS) {
                     return false;
                 }
                 break;

@@ -1,20 +1,20 @@
 #include "formats/jxl/jxldecoder.h"
 
-#include <jxl/decode.h>
+#include "formats/jxl/jxllibrary.h"
 
 namespace velkaro {
 
 void TJxlDecoderDeleter::operator()(JxlDecoderStruct* decoder) const {
-    JxlDecoderDestroy(decoder);
+    jxllib::JxlDecoderDestroy(decoder);
 }
 
 TJxlDecoder NewJxlDecoder(std::span<const uint8_t> file, int events) {
-    TJxlDecoder decoder(JxlDecoderCreate(nullptr));
-    if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetInput(decoder.get(), file.data(), file.size()) != JXL_DEC_SUCCESS) {
+    TJxlDecoder decoder(jxllib::JxlDecoderCreate(nullptr));
+    if (!decoder || jxllib::JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS ||
+        jxllib::JxlDecoderSetInput(decoder.get(), file.data(), file.size()) != JXL_DEC_SUCCESS) {
         return nullptr;
     }
-    JxlDecoderCloseInput(decoder.get());
+    jxllib::JxlDecoderCloseInput(decoder.get());
     return decoder;
 }
 

@@ -1,6 +1,6 @@
 #include "formats/jxl/jxlheader.h"
 
-#include <jxl/decode.h>
+#include "formats/jxl/jxllibrary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,20 +22,20 @@ bool IsSrgb(const JxlColorEncoding& c) {
 
 void TakeProfile(JxlDecoder* decoder, TJxlHeader& header) {
     JxlColorEncoding encoding{};
-    if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
-                                           &encoding) == JXL_DEC_SUCCESS &&
+    if (jxllib::JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                                   &encoding) == JXL_DEC_SUCCESS &&
         IsSrgb(encoding)) {
         return;
     }
     size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) !=
-            JXL_DEC_SUCCESS ||
+    if (jxllib::JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                            &size) != JXL_DEC_SUCCESS ||
         size == 0) {
         return;
     }
     header.iccProfile.resize(size);
-    if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
-                                       header.iccProfile.data(), size) != JXL_DEC_SUCCESS) {
+    if (jxllib::JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                               header.iccProfile.data(), size) != JXL_DEC_SUCCESS) {
         header.iccProfile.clear();
     }
 }
@@ -57,7 +57,7 @@ class TBoxReader {
     void Begin(TJxlHeader& header) {
         Finish();
         JxlBoxType type{};
-        if (JxlDecoderGetBoxType(decoder_, type, JXL_TRUE) != JXL_DEC_SUCCESS) return;
+        if (jxllib::JxlDecoderGetBoxType(decoder_, type, JXL_TRUE) != JXL_DEC_SUCCESS) return;
         const std::string_view name(type, sizeof type);
         if (name == "jbrd") header.recompressedJpeg = true;
         target_ = name == "Exif" ? &header.exif : name == "xml " ? &header.xmp : nullptr;
@@ -87,10 +87,10 @@ class TBoxReader {
 
   private:
     void Grant(size_t used) {
-        JxlDecoderSetBoxBuffer(decoder_, target_->data() + used, target_->size() - used);
+        jxllib::JxlDecoderSetBoxBuffer(decoder_, target_->data() + used, target_->size() - used);
     }
     // Bytes of the box read so far.
-    size_t Release() { return target_->size() - JxlDecoderReleaseBoxBuffer(decoder_); }
+    size_t Release() { return target_->size() - jxllib::JxlDecoderReleaseBoxBuffer(decoder_); }
 
     JxlDecoder* decoder_;
     std::vector<uint8_t>* target_ = nullptr;
@@ -101,15 +101,16 @@ class TBoxReader {
 void ReadJxlHeader(std::span<const uint8_t> file, TJxlHeader& header) {
     const TJxlDecoder decoder = NewJxlDecoder(
         file, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME | JXL_DEC_BOX);
-    if (!decoder || JxlDecoderSetDecompressBoxes(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS) {
+    if (!decoder ||
+        jxllib::JxlDecoderSetDecompressBoxes(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS) {
         return;
     }
     TBoxReader boxes(decoder.get());
     for (;;) {
-        switch (JxlDecoderProcessInput(decoder.get())) {
+        switch (jxllib::JxlDecoderProcessInput(decoder.get())) {
             case JXL_DEC_BASIC_INFO: {
                 JxlBasicInfo info{};
-                if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return;
+                if (jxllib::JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return;
                 TakeBasicInfo(info, header);
                 header.sized = true;
                 break;

@@ -116,6 +116,14 @@ void AssembleRow(TPcxLayout layout, const TPlaneLines& lines, TRowSink& sink, in
     }
 }
 
+// Whether the byte before the 256-colour table is the format's marker of the table.
+bool LongTableMarked(TBoundedReader& reader, int64_t start, int64_t end) {
+    constexpr uint8_t kLongTableMarker = 0x0C;
+    if (end - start < kPcxHeaderSize + kPcxTableBytes + 1) return false;
+    reader.Seek(end - kPcxTableBytes - 1);
+    return reader.U8() == kLongTableMarker;
+}
+
 void DecodeRows(const TPcxHeader& header, std::span<const uint8_t> data, TRowSink& sink) {
     const TPcxLayout layout = header.Layout();
     if (layout == TPcxLayout::Undecoded) return;
@@ -134,7 +142,7 @@ void DecodeRows(const TPcxHeader& header, std::span<const uint8_t> data, TRowSin
         }
         AssembleRow(layout, lines, sink, fileRow, indices, bits);
         // The rows after the data's end stay as allocated (black).
-        if (decoder.Exhausted()) return;
+        if (decoder.Exhausted()) return sink.EndedEarly(fileRow + 1);
     }
 }
 
@@ -164,6 +172,10 @@ void ReadPcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     }
     WriteParams(header, tables, params);
     if (options.headerOnly) return;
+    // The table is taken as it is, but a file cut short has pixel data where it should be.
+    if (header.Layout() == TPcxLayout::Bytes && !LongTableMarked(reader, start, end))
+        progress.Warn(TLoadWarningKind::DamagedData,
+                      "the colour table at its end is missing, so the colours are wrong");
 
     const int64_t dataStart = start + kPcxHeaderSize;
     if (!AdmitPictureSize(progress, header.Width(), header.Height(), end - dataStart,

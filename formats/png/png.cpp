@@ -13,6 +13,8 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/bmp/pixelspermetre.h"
@@ -109,6 +111,8 @@ struct TPngJob {
     // libpng's last error message, for the reason of a failed read.
     std::array<char, 96> errorWords{};
     bool memoryShort = false;
+    bool endedEarly = false;  // the stream ran out before libpng had what it asked for
+    int64_t rowsRead = 0;     // rows libpng delivered, over all passes
     // Scratch rows; calloc keeps a whole-image scratch from touching memory libpng never
     // writes (a hostile header may claim a large picture).
     std::unique_ptr<uint8_t, TFreeDeleter> scratch;
@@ -130,14 +134,18 @@ struct TPngJob {
 // libpng's read routine: a short read or a stream failure ends the decoding. No C++ object
 // is alive when png_error leaves this frame.
 void ReadFromStream(png_structp png, png_bytep data, size_t length) {
-    auto* stream = static_cast<TStream*>(png_get_io_ptr(png));
+    auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
     int64_t got = -1;
     try {
-        got = stream->Read(data, static_cast<int64_t>(length));
+        got = job->stream.Read(data, static_cast<int64_t>(length));
     } catch (...) {
         got = -1;
     }
-    if (got != static_cast<int64_t>(length)) png_error(png, "Read error");
+    if (got < 0) png_error(png, "the file cannot be read");
+    if (got != static_cast<int64_t>(length)) {
+        job->endedEarly = true;
+        png_error(png, "the file ends early");
+    }
 }
 
 // libpng is C: an exception thrown here would have to unwind libpng frames built without
@@ -145,11 +153,38 @@ void ReadFromStream(png_structp png, png_bytep data, size_t length) {
 // DecodeWithJump, whose frame and the frames it jumps over hold only trivially
 // destructible state.
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
-    if (auto* words = static_cast<std::array<char, 96>*>(png_get_error_ptr(png)); words && message)
-        std::snprintf(words->data(), words->size(), "%s", message);
+    if (auto* job = static_cast<TPngJob*>(png_get_error_ptr(png)); job && message)
+        std::snprintf(job->errorWords.data(), job->errorWords.size(), "%s", message);
     png_longjmp(png, 1);
 }
-void OnPngWarning(png_structp, png_const_charp) {}
+
+// libpng warns "<chunk>: <what>" about an ancillary chunk it drops (a wrong checksum, invalid
+// contents, one after the image data). Said only for the chunks this reader takes something
+// from; the others change nothing in the picture. Repeats of a chunk kept once lose nothing,
+// and chunks beyond this reader's own limits are not damage.
+void OnPngWarning(png_structp png, png_const_charp message) {
+    static constexpr std::string_view kNotDamage[] = {"duplicate", "no space in chunk cache",
+                                                      "too large", "memory"};
+    static constexpr std::pair<std::string_view, std::string_view> kTakenChunks[] = {
+        {"tEXt", "a text chunk"},          {"zTXt", "a text chunk"},
+        {"iTXt", "a text chunk"},          {"tRNS", "the transparency"},
+        {"bKGD", "the background colour"}, {"pHYs", "the resolution"}};
+    auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
+    if (!job || !message) return;
+    const std::string_view text(message);
+    if (text.size() < 6 || text.substr(4, 2) != ": ") return;
+    for (const std::string_view phrase : kNotDamage)
+        if (text.find(phrase) != std::string_view::npos) return;
+    for (const auto& [chunk, words] : kTakenChunks) {
+        if (text.substr(0, 4) != chunk) continue;
+        // No exception may cross libpng's C frames; a warning lost to memory is no harm.
+        try {
+            job->progress.Warn(TLoadWarningKind::PartLeftOut, words);
+        } catch (...) {
+        }
+        return;
+    }
+}
 
 void TakeTexts(TPngJob& job) {
     job.params.PngTextKeys.clear();
@@ -391,7 +426,6 @@ void FinishRow(TPngJob& job, png_uint_32 y, const uint8_t* decoded) {
 
 void DecodeRows(TPngJob& job, int passes) {
     job.progress.per1 = 100.0 / (static_cast<double>(job.height) * passes);
-    int64_t rowsRead = 0;
     for (int pass = 0; pass < passes; ++pass) {
         job.progress.lastPercent = -1;
         for (png_uint_32 y = 0; y < job.height; ++y) {
@@ -399,13 +433,13 @@ void DecodeRows(TPngJob& job, int passes) {
             uint8_t* row = RowTarget(job, y);
             png_read_row(job.png, row, nullptr);
             FinishRow(job, y, row);
-            job.progress.Report(++rowsRead);
+            job.progress.Report(++job.rowsRead);
         }
     }
 }
 
 void Decode(TPngJob& job) {
-    png_set_read_fn(job.png, &job.stream, ReadFromStream);
+    png_set_read_fn(job.png, &job, ReadFromStream);
     png_set_chunk_malloc_max(job.png, kMaxChunkBytes);
     png_set_chunk_cache_max(job.png, kMaxKeptChunks);
     png_read_info(job.png, job.info);
@@ -432,6 +466,17 @@ void Decode(TPngJob& job) {
     if (!job.progress.IsAborting()) png_read_end(job.png, nullptr);
 }
 
+// A file cut short: rows of one pass arrive top to bottom, so what it lacks is known; of an
+// interlaced one the load frame says the picture is not whole.
+void SayEndedEarly(const TPngJob& job) {
+    const int64_t rows = job.height;
+    if (job.rowsRead >= rows * (job.interlace == PNG_INTERLACE_NONE ? 1 : 7)) {
+        job.progress.Warn(TLoadWarningKind::EndsEarly, "the picture itself is whole");
+    } else if (job.rowsRead > 0 && job.interlace == PNG_INTERLACE_NONE) {
+        job.progress.WarnEndsEarly(job.rowsRead, rows, TMissingRows::Lower, "black");
+    }
+}
+
 // The one frame with setjmp; false when libpng gave up.
 bool DecodeWithJump(TPngJob& job) {
     if (setjmp(png_jmpbuf(job.png)) != 0) return false;
@@ -446,15 +491,15 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgres
     TPngJob job(stream, bitmap, params, progress, options);
     try {
         job.fileBytes = stream.Size() - stream.Position();
-        job.png =
-            png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job.errorWords, OnPngError,
-                                     OnPngWarning, &job.memoryShort, AllocateCapped, FreeBlock);
+        job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning,
+                                           &job.memoryShort, AllocateCapped, FreeBlock);
         if (job.png != nullptr) job.info = png_create_info_struct(job.png);
         if (job.info == nullptr || !DecodeWithJump(job)) {
             if (job.info == nullptr || job.memoryShort) {
                 progress.Fail(TLoadFailureKind::OutOfMemory);
             } else {
                 progress.Fail(TLoadFailureKind::DamagedData, job.errorWords.data());
+                if (job.endedEarly) SayEndedEarly(job);
             }
         }
     } catch (const std::bad_alloc&) {

@@ -35,7 +35,7 @@ void DecodeAsciiBits(TPxmScanner& scanner, TRowSink& sink) {
         uint8_t* row = sink.Row(y);
         for (int64_t x = 0; x < sink.Width(); ++x) {
             const std::optional<bool> white = NextBit(scanner);
-            if (!white) return;
+            if (!white) return sink.EndedEarly(y);
             SetBit(row, x, *white);
         }
         if (sink.Progress(y + 1)) return;
@@ -51,7 +51,7 @@ void DecodeAsciiSamples(TPxmScanner& scanner, TRowSink& sink, int samplesPerPixe
         for (int64_t x = 0; x < sink.Width(); ++x) {
             for (int s = 0; s < samplesPerPixel; ++s) {
                 const std::optional<int64_t> sample = scanner.ReadSample();
-                if (!sample) return;  // the missing samples stay 0
+                if (!sample) return sink.EndedEarly(y);  // the missing samples stay 0
                 samples[s] = *sample;
             }
             StorePxmPixel(samples, samplesPerPixel, scale, format, row, x);
@@ -68,7 +68,8 @@ void DecodePackedBits(TBoundedReader& reader, TRowSink& sink, bool invert) {
         uint8_t* row = sink.Row(y);
         for (int64_t i = 0; i < got; ++i)
             row[i] = invert ? static_cast<uint8_t>(~packed[i]) : packed[i];
-        if (got < rowBytes || sink.Progress(y + 1)) return;
+        if (got < rowBytes) return sink.EndedEarly(y);
+        if (sink.Progress(y + 1)) return;
     }
 }
 
@@ -90,7 +91,8 @@ void DecodeBinarySamples(TBoundedReader& reader, TRowSink& sink, int samplesPerP
             }
             StorePxmPixel(samples, samplesPerPixel, scale, format, row, x);
         }
-        if (got < rowBytes || sink.Progress(y + 1)) return;
+        if (got < rowBytes) return sink.EndedEarly(y);
+        if (sink.Progress(y + 1)) return;
     }
 }
 

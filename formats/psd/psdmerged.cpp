@@ -34,6 +34,19 @@ bool HasAlpha(const TPsdMergedInput& input) {
     return input.header.channels > input.header.ColourChannels();
 }
 
+// The data ended in channel `id` after `rowsDone` of its rows. Channels follow one another,
+// so in a picture of several colour channels the later ones are missing altogether.
+void SayEndedEarly(const TPsdHeader& header, int32_t id, int64_t rowsDone,
+                   const TProgressRec& progress) {
+    if (id >= header.ColourChannels()) {
+        progress.Warn(TLoadWarningKind::EndsEarly, "part of the picture's transparency is missing");
+    } else if (header.ColourChannels() == 1) {
+        progress.WarnEndsEarly(rowsDone, header.height, TMissingRows::Lower, "black");
+    } else {
+        progress.Warn(TLoadWarningKind::EndsEarly, "the picture's colours are wrong or missing");
+    }
+}
+
 }  // namespace
 
 bool DecodePsdMerged(TBoundedReader& reader, const TPsdMergedInput& input, TIEBitmap& picture,
@@ -63,7 +76,10 @@ bool DecodePsdMerged(TBoundedReader& reader, const TPsdMergedInput& input, TIEBi
     TPsdRowReader rows(reader, compression, header.RowBytes(width), header.channels * height);
     TPsdRowProgress counter{progress};
     for (int32_t id = 0; id < used; ++id) {
-        if (!DecodePsdChannel(rows, header, id, width, height, target, counter)) break;
+        const int64_t before = counter.rowsDone;
+        if (DecodePsdChannel(rows, header, id, width, height, target, counter)) continue;
+        if (!progress.IsAborting()) SayEndedEarly(header, id, counter.rowsDone - before, progress);
+        break;
     }
     picture.ReleaseRows();
     if (mask) mask->RecomputeFull();

@@ -89,8 +89,9 @@ void DecodeRows(TBoundedReader& reader, const TTgaHeader& header, const TTgaColo
         }
         if (uint8_t* row = sink.Row(fileRowIndex)) std::copy(pixels.begin(), pixels.end(), row);
         if (mask) std::copy(alpha.begin(), alpha.end(), mask->ScanRow(sink.ImageRow(fileRowIndex)));
+        if (sink.Progress(fileRowIndex + 1)) return;
         // Rows after the data's end stay as allocated (black).
-        if (sink.Progress(fileRowIndex + 1) || decoder.Exhausted()) return;
+        if (decoder.Exhausted()) return sink.EndedEarly(fileRowIndex + 1);
     }
 }
 

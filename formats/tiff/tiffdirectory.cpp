@@ -37,6 +37,7 @@ int TiffTypeSize(uint16_t type) {
 
 bool TTiffDirectory::Load(int64_t offset) {
     entries_.clear();
+    cut_ = false;
     if (offset < 0) return false;
     TBoundedReader reader(stream_);
     reader.Seek(base_ + offset);
@@ -44,6 +45,7 @@ bool TTiffDirectory::Load(int64_t offset) {
     const uint16_t count = reader.U16(order_);
     // Only entries the stream holds whole are taken.
     const int64_t whole = std::min<int64_t>(count, reader.Remaining() / 12);
+    cut_ = whole < count;
     const std::vector<uint8_t> bytes = reader.ReadBytes(whole * 12);
     entries_.reserve(bytes.size() / 12);
     for (size_t at = 0; at + 12 <= bytes.size(); at += 12) {

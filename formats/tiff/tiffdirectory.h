@@ -49,6 +49,8 @@ class TTiffDirectory {
     // Loads the directory at `offset`; false when not even its entry count is there. Entries
     // the stream does not hold whole are left out.
     bool Load(int64_t offset);
+    // The stream ended inside the directory: some of its entries are missing.
+    bool Cut() const { return cut_; }
 
     TByteOrder Order() const { return order_; }
     int64_t Base() const { return base_; }
@@ -85,6 +87,7 @@ class TTiffDirectory {
     int64_t base_;
     TByteOrder order_;
     std::vector<TTiffEntry> entries_;
+    bool cut_ = false;
 };
 
 }  // namespace velkaro

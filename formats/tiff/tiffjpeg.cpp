@@ -60,12 +60,20 @@ int32_t DecodeJpeg(const std::vector<uint8_t>& bytes, TIEBitmap& target, const T
 }
 
 // The progress a piece's decoder reports to: the caller's for a single piece; for several a
-// silent one sharing the abort flag, the page counting pieces instead.
-TProgressRec PieceProgress(TProgressRec& progress, size_t pieces) {
+// silent one sharing the abort flag, the page counting pieces instead. The pieces' warnings
+// then go to `pieceWarnings`: their words speak of a piece, not of the picture.
+TProgressRec PieceProgress(TProgressRec& progress, size_t pieces, TLoadWarnings& pieceWarnings) {
     if (pieces <= 1) return progress;
     TProgressRec silent;
     silent.Aborting = progress.Aborting;
+    silent.Warnings = &pieceWarnings;
     return silent;
+}
+
+// What the pieces' own warnings mean for the picture.
+void SayPieceWarnings(const TProgressRec& progress, const TLoadWarnings& pieceWarnings) {
+    if (!pieceWarnings.Empty())
+        progress.Warn(TLoadWarningKind::DamagedData, "parts of the picture may be grey or wrong");
 }
 
 void ReportPiece(TProgressRec& progress, size_t done, size_t pieces) {
@@ -139,7 +147,8 @@ void ReadTiffJpegPieces(const TTiffSource& source, const TTiffVars& vars, TIEBit
     options.tables = vars.jpegTables;
     options.storedRgb = !vars.jpegTables.empty() && vars.photometric == tpRgb;
     options.plainInks = true;
-    TProgressRec pieceProgress = PieceProgress(progress, offsets.size());
+    TLoadWarnings pieceWarnings;
+    TProgressRec pieceProgress = PieceProgress(progress, offsets.size(), pieceWarnings);
     int64_t x = 0;
     int64_t y = 0;
     for (size_t i = 0; i < offsets.size() && !progress.IsAborting(); ++i) {
@@ -160,6 +169,7 @@ void ReadTiffJpegPieces(const TTiffSource& source, const TTiffVars& vars, TIEBit
             y += pieceHeight;
         }
     }
+    SayPieceWarnings(progress, pieceWarnings);
 }
 
 void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
@@ -199,7 +209,8 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
             scanHeader.erase(scanHeader.begin(), scanHeader.begin() + 2);
     }
     const size_t strips = vars.stripOffsets.size();
-    TProgressRec stripProgress = PieceProgress(progress, strips);
+    TLoadWarnings pieceWarnings;
+    TProgressRec stripProgress = PieceProgress(progress, strips, pieceWarnings);
     for (size_t k = 0; k < strips && !progress.IsAborting(); ++k) {
         const int64_t firstRow = static_cast<int64_t>(k) * vars.rowsPerStrip;
         if (firstRow >= bitmap.Height()) break;
@@ -214,13 +225,17 @@ void ReadTiffOldJpeg(const TTiffSource& source, const TTiffVars& vars, TIEBitmap
         const int32_t rows = DecodeJpeg(bytes, piece, vars, stripProgress, options,
                                         {bitmap.Width(), bitmap.Height()});
         // A strip cut short still gives its rows when most of them came.
-        if (rows > vars.rowsPerStrip / 2 && progress.IsAborting()) *progress.Aborting = false;
+        if (rows > vars.rowsPerStrip / 2 && progress.IsAborting()) {
+            *progress.Aborting = false;
+            pieceWarnings.Add(TLoadWarningKind::DamagedData, {});
+        }
         if (!piece.IsEmpty() && piece.PixelFormat() == ie24RGB) {
             piece.CopyRectTo(bitmap, 0, 0, 0, static_cast<int>(firstRow), piece.Width(),
                              std::min<int>(rows, piece.Height()));
         }
         progress.ReportPercent(static_cast<int32_t>(k * 100 / strips));
     }
+    SayPieceWarnings(progress, pieceWarnings);
 }
 
 }  // namespace velkaro

@@ -279,8 +279,13 @@ void ReadPage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
                                oneTile)) {
                 return progress.Fail(TLoadFailureKind::UnsupportedVariant, "this tile layout");
             }
-        } else if (!vars.stripOffsets.empty()) {
-            ReadTiffStrips(source, vars, bitmap, progress);
+            // Every row of the picture comes once from each tile across it.
+            const int64_t across = oneTile ? 1 : (width + vars.tileWidth - 1) / vars.tileWidth;
+            SayMissingTiffRows(source, vars, bitmap, progress, across * bitmap.Height(),
+                               page.Cut());
+        } else {
+            if (!vars.stripOffsets.empty()) ReadTiffStrips(source, vars, bitmap, progress);
+            SayMissingTiffRows(source, vars, bitmap, progress, bitmap.Height(), page.Cut());
         }
     }
     if (mask) mask->RecomputeFull();

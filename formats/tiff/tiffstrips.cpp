@@ -60,10 +60,7 @@ void ReadChunkyStrips(const TTiffSource& source, const TTiffVars& vars, TIEBitma
 void ReadPlanarStrips(const TTiffSource& source, const TTiffVars& vars, TIEBitmap& bitmap,
                       TProgressRec& progress) {
     const int32_t s = vars.samplesPerPixel;
-    const bool interleaved =
-        vars.bitsPerSample == 8 &&
-        ((vars.photometric == tpRgb && s == 3) || (vars.photometric == tpSeparated && s >= 4));
-    if (!interleaved) return;
+    if (!DecodesPlanarStrips(vars)) return;
     const size_t perPlane = vars.stripOffsets.size() / static_cast<size_t>(s);
     const int64_t height = bitmap.Height();
     for (size_t k = 0; k < perPlane && !progress.IsAborting(); ++k) {
@@ -85,6 +82,12 @@ void ReadPlanarStrips(const TTiffSource& source, const TTiffVars& vars, TIEBitma
 }
 
 }  // namespace
+
+bool DecodesPlanarStrips(const TTiffVars& vars) {
+    const int32_t s = vars.samplesPerPixel;
+    return vars.bitsPerSample == 8 &&
+           ((vars.photometric == tpRgb && s == 3) || (vars.photometric == tpSeparated && s >= 4));
+}
 
 std::vector<uint8_t> ReadTiffPiece(const TTiffSource& source, int64_t offset, int64_t size) {
     TBoundedReader reader(source.stream);

@@ -30,19 +30,21 @@ bool IsTiffHeader(std::span<const uint8_t> data) {
 
 }  // namespace
 
-bool TakeExifTiff(std::span<const uint8_t> data, TIOParamsVals& params) {
+bool TakeExifTiff(std::span<const uint8_t> data, TIOParamsVals& params,
+                  const TProgressRec& progress) {
     if (StartsWith(data, kExifSignature)) data = data.subspan(sizeof kExifSignature);
     if (!IsTiffHeader(data)) return false;
     std::vector<uint8_t> block(std::begin(kExifSignature), std::end(kExifSignature));
     block.insert(block.end(), data.begin(), data.end());
-    return ParseExifBlock(block, params);
+    return ParseExifBlock(block, params, &progress);
 }
 
-bool TakeOffsetExif(std::span<const uint8_t> data, TIOParamsVals& params) {
+bool TakeOffsetExif(std::span<const uint8_t> data, TIOParamsVals& params,
+                    const TProgressRec& progress) {
     if (data.size() < 4) return false;
     const uint32_t offset = GetBE32(data.data());
     if (offset > data.size() - 4) return false;
-    return TakeExifTiff(data.subspan(4 + offset), params);
+    return TakeExifTiff(data.subspan(4 + offset), params, progress);
 }
 
 void TakeXmpPacket(std::span<const uint8_t> data, TIOParamsVals& params) {

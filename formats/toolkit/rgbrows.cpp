@@ -93,6 +93,13 @@ void TRgbRowTarget::PutDeepRow(int32_t y, int32_t x, int32_t count, const uint8_
     });
 }
 
+void TRgbRowTarget::PutBgrRow(int32_t y, int32_t x, int32_t count, const uint8_t* bgr) {
+    Put(y, x, count, [&](uint8_t* out, uint8_t* alpha) {
+        std::memcpy(out, bgr, static_cast<size_t>(count) * 3);
+        if (alpha != nullptr) std::memset(alpha, 255, static_cast<size_t>(count));
+    });
+}
+
 bool TRgbRowTarget::Progress(int64_t rows) {
     progress_.Report(rows);
     return progress_.IsAborting();

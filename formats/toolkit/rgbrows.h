@@ -37,6 +37,8 @@ class TRgbRowTarget {
     void PutRow(int32_t y, int32_t x, int32_t count, const uint8_t* samples, int channels);
     void PutDeepRow(int32_t y, int32_t x, int32_t count, const uint8_t* samples, int channels,
                     int bitDepth);
+    // The same for opaque pixels already in B,G,R order, as some libraries can hand them out.
+    void PutBgrRow(int32_t y, int32_t x, int32_t count, const uint8_t* bgr);
     // Reports `rows` rows done; true when the reader is to stop.
     bool Progress(int64_t rows);
     // Settles the mask (a mask that stayed fully opaque is dropped) and releases the rows.

@@ -51,6 +51,16 @@ void TRowSink::PutIndices(uint8_t* row, std::span<const uint8_t> indices) const 
     }
 }
 
+void TRowSink::EndedEarly(int64_t fileRowsDone) const {
+    // Fresh rows are zeros: black in colour and bilevel buffers, the first palette entry in
+    // others.
+    const bool black = mode_ == TStoreMode::Colour || bitmap_.PixelFormat() == ie1g;
+    progress_.WarnEndsEarly(
+        fileRowsDone, height_,
+        order_ == TRowOrder::TopDown ? TMissingRows::Lower : TMissingRows::Upper,
+        black ? "black" : "blank");
+}
+
 bool TRowSink::Progress(int64_t rowsDone) {
     progress_.Report(rowsDone);
     return progress_.IsAborting();

@@ -42,6 +42,10 @@ class TRowSink {
     // Reports `rowsDone` rows; true when decoding is to stop.
     bool Progress(int64_t rowsDone);
 
+    // The data ended when `fileRowsDone` file rows were complete: a warning says which part of
+    // the picture the rows not reached make up and how they look.
+    void EndedEarly(int64_t fileRowsDone) const;
+
   private:
     TIEBitmap& bitmap_;
     TRowOrder order_;

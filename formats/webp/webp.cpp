@@ -33,9 +33,9 @@ void WriteRecord(const TWebpFile& file, const TWebpFrame& frame, TIOParamsVals& 
 }
 
 // The EXIF orientation stays as stored, as a JPEG's does: the pixels are not turned.
-void TakeMetadata(const TWebpFile& file, TIOParamsVals& params) {
+void TakeMetadata(const TWebpFile& file, TIOParamsVals& params, const TProgressRec& progress) {
     TakeIccProfile(file.Chunk("ICCP"), params);
-    TakeExifTiff(file.Chunk("EXIF"), params);
+    TakeExifTiff(file.Chunk("EXIF"), params, progress);
     TakeXmpPacket(file.Chunk("XMP "), params);
 }
 
@@ -51,7 +51,7 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
         file.Open(stream) ? file.FirstFrame() : std::optional<TWebpFrame>();
     if (!frame) return progress.Fail(TLoadFailureKind::DamagedData, "not a readable WebP file");
     WriteRecord(file, *frame, params);
-    TakeMetadata(file, params);
+    TakeMetadata(file, params, progress);
     if (options.headerOnly) return;
     if (!AdmitPictureSize(progress, params.Width, params.Height, file.FileBytes(),
                           kWebpPixelsPerByte)) {

@@ -28,7 +28,8 @@ std::unique_ptr<WebPIDecoder, TDecoderDeleter> NewDecoder(TMemoryBlock& pixels, 
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return nullptr;
     config.options.use_threads = spareCore ? 1 : 0;
-    config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    // Opaque pictures come as B,G,R, the buffer's order, and need no reordering pass.
+    config.output.colorspace = alpha ? MODE_RGBA : MODE_BGR;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = pixels.Data();
     config.output.u.RGBA.stride = static_cast<int>(stride);
@@ -60,8 +61,12 @@ bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target) {
         if (WebPIDecGetRGB(decoder.get(), &lastRow, &width, &height, &rowBytes) != nullptr) {
             if (width != frame.width || height != frame.height) return false;
             for (; sent < lastRow; ++sent) {
-                target.PutRow(frame.y + sent, frame.x, width, pixels.Data() + sent * stride,
-                              channels);
+                const uint8_t* row = pixels.Data() + sent * stride;
+                if (frame.alpha) {
+                    target.PutRow(frame.y + sent, frame.x, width, row, channels);
+                } else {
+                    target.PutBgrRow(frame.y + sent, frame.x, width, row);
+                }
             }
             pixels.ReleasePagesBefore(sent * stride);
             if (target.Progress(sent)) return false;

@@ -59,6 +59,15 @@ def test_at_most_keeps_under_the_target_where_the_search_lands_over(tmp_path):
     assert shrunk.ok and shrunk.bytes <= 5000 and shrunk.width < 2000
 
 
+def test_fast_decodes_large_jpegs_shrunk_to_the_same_copy_size(tmp_path):
+    (tmp_path / "exact").mkdir()
+    (tmp_path / "fast").mkdir()
+    exact = velkaro.resize(SAMPLES / "rocket.jpg", tmp_path / "exact", 150, 150)
+    fast = velkaro.resize(SAMPLES / "rocket.jpg", tmp_path / "fast", 150, 150, fast=True)
+    assert exact.ok and fast.ok and (fast.width, fast.height) == (exact.width, exact.height)
+    assert (exact.load_shrink, fast.load_shrink) == (1, 2)
+
+
 def test_small_pictures_keep_their_size_without_enlarging(tmp_path):
     assert velkaro.resize(SAMPLES / "chelsea.bmp", tmp_path, 1000, 1000).width == 1000
     kept = velkaro.resize(SAMPLES / "chelsea.bmp", tmp_path, 1000, 1000, enlarge=False)

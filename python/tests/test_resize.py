@@ -3,6 +3,7 @@ import concurrent.futures
 import ctypes
 import os
 import pathlib
+import re
 import shutil
 import threading
 import time
@@ -39,6 +40,24 @@ def test_result_codes_are_results_not_exceptions(tmp_path, case, code):
     result = velkaro.resize(source, folder)
     assert result.code == code and not result.ok
     assert result.meaning != "the JPEG file was written"
+
+
+def test_a_picture_cut_short_carries_its_warnings_and_strict_refuses_it(tmp_path):
+    data = (SAMPLES / "astronaut.jpg").read_bytes()
+    (tmp_path / "in").mkdir()
+    (tmp_path / "strict").mkdir()
+    cut = tmp_path / "in" / "holiday.jpg"
+    cut.write_bytes(data[: len(data) // 2])
+    result = velkaro.resize(cut, tmp_path)
+    assert result.ok and (tmp_path / "holiday.jpg").exists()
+    assert len(result.warnings) == 1
+    assert re.fullmatch(r"the file ends early; the lower \d+ % of the picture is grey",
+                        result.warnings[0])
+    strict = velkaro.resize(cut, tmp_path / "strict", strict=True)
+    assert strict.code == 3 and not strict.ok
+    assert strict.warnings == result.warnings and "warnings" in strict.error
+    assert not (tmp_path / "strict" / "holiday.jpg").exists()
+    assert velkaro.resize(SAMPLES / "coffee.png", tmp_path).warnings == ()
 
 
 def test_a_picture_too_large_is_refused_with_its_size(tmp_path):

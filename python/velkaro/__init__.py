@@ -42,6 +42,10 @@ class Result:
     refused_pixels: int  # the pixel count of a picture refused for its size, else 0
     reason: str  # why the picture did not load ("the picture data are damaged: ..."), else empty
     read_as: str  # the format the content chose when the name said another ("PNG"), else empty
+    load_shrink: int  # 2, 4 or 8 when fast=True had a JPEG decoded shrunk that much, else 1
+    # What the reader passed over or filled in ("the file ends early; the lower 48 % of the
+    # picture is grey"), one string each; with strict=True such a picture is not written.
+    warnings: tuple = ()
 
     @property
     def ok(self):
@@ -91,11 +95,12 @@ def _settings(max_width, max_height, sharpen, kb, warn=True):
     return {name: min(value, 2**31 - 1) for name, value in settings.items()}
 
 
-def _resize(source, save_folder, settings, at_most, shrink_to_fit, enlarge, by_extension=False):
+def _resize(source, save_folder, settings, at_most, shrink_to_fit, enlarge, by_extension=False,
+            fast=False, strict=False):
     fields = _velkaro.resize(_path(source, "source"), _path(save_folder, "save_folder"),
                              settings["max_width"], settings["max_height"], settings["sharpen"],
                              settings["kb"], bool(at_most), bool(shrink_to_fit), bool(enlarge),
-                             bool(by_extension))
+                             bool(by_extension), bool(fast), bool(strict))
     return Result(code=fields["code"], meaning=_velkaro.meaning(fields["code"]),
                   output_path=os.fsdecode(fields["output_path"]), width=fields["width"],
                   height=fields["height"], bytes=fields["bytes"],
@@ -103,11 +108,13 @@ def _resize(source, save_folder, settings, at_most, shrink_to_fit, enlarge, by_e
                   final_quality=fields["final_quality"],
                   qualities_tried=tuple(fields["qualities_tried"]), error=fields["error"],
                   refused_pixels=fields["refused_pixels"], reason=fields["reason"],
-                  read_as=fields["read_as"])
+                  read_as=fields["read_as"], load_shrink=fields["load_shrink"],
+                  warnings=tuple(fields["warnings"]))
 
 
 def resize(source, save_folder, max_width=500, max_height=500, sharpen=4, kb=50, *,
-           at_most=False, shrink_to_fit=False, enlarge=True, by_extension=False):
+           at_most=False, shrink_to_fit=False, enlarge=True, by_extension=False, fast=False,
+           strict=False):
     """Converts `source` into `save_folder`/<name>.jpg, fitted into max_width × max_height
     pixels (brought into 100..2000), sharpened by `sharpen` (0..20, 0 = none) and searched
     for a size near `kb` × 1000 bytes (5..500; the search may land up to 10 % over).
@@ -118,9 +125,15 @@ def resize(source, save_folder, max_width=500, max_height=500, sharpen=4, kb=50,
     enlarge=False keeps a picture smaller than the box at its size.
     by_extension: read the file as the format its extension names, as the C entry ResizeImage
     does; by default a file whose content is another format (a PNG named .jpg) is read as that
-    format and `read_as` says so. Returns a Result."""
+    format and `read_as` says so.
+    fast=True: a large JPEG is decoded already shrunk (1/2, 1/4 or 1/8, keeping at least twice
+    the copy's size) before it is fitted, several times faster on camera photos; the copy's
+    pixels differ slightly from the default's.
+    A picture the reader could load only with damage (a file that ends early, damaged data
+    passed over) is written and `warnings` says what it lacks; strict=True writes no such
+    picture (code 3, `error` says why, `warnings` what). Returns a Result."""
     return _resize(source, save_folder, _settings(max_width, max_height, sharpen, kb),
-                   at_most, shrink_to_fit, enlarge, by_extension)
+                   at_most, shrink_to_fit, enlarge, by_extension, fast, strict)
 
 
 def plan(sources, save_folder, *, recursive=True, flat=False, skip_existing=False):

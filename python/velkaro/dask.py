@@ -8,7 +8,7 @@ Dask distributed cluster.
 
 Each row has the columns of the `velkaro resize --report` file: source, output, code,
 output_bytes, target_bytes, final_quality, qualities_tried, width, height, milliseconds,
-message. The table is a pandas DataFrame when pandas is installed, else a list of dicts.
+message, warnings. The table is a pandas DataFrame when pandas is installed, else a list of dicts.
 """
 import os
 import time
@@ -16,7 +16,7 @@ import time
 import velkaro
 
 COLUMNS = ("source", "output", "code", "output_bytes", "target_bytes", "final_quality",
-           "qualities_tried", "width", "height", "milliseconds", "message")
+           "qualities_tried", "width", "height", "milliseconds", "message", "warnings")
 
 
 def _row(source, output="", code=None, message="", result=None, milliseconds=0):
@@ -32,6 +32,7 @@ def _row(source, output="", code=None, message="", result=None, milliseconds=0):
         "height": result.height if result else 0,
         "milliseconds": milliseconds,
         "message": message,
+        "warnings": list(result.warnings) if result else [],
     }
 
 
@@ -45,13 +46,16 @@ def _convert(source, save_folder, settings, switches):
                                             f"{error.strerror}")
     result = velkaro._resize(source, save_folder, settings, **switches)
     message = result.meaning + (f": {result.error}" if result.error else "")
+    if result.ok and result.warnings:
+        message += ", with warnings"
     return _row(source, result.output_path if result.ok else "", result.code, message, result,
                 round((time.perf_counter() - start) * 1000))
 
 
 def resize_many(sources, save_folder, client=None, *, recursive=True, flat=False,
                 skip_existing=False, retries=2, progress=False, max_width=500, max_height=500,
-                sharpen=4, kb=50, at_most=False, shrink_to_fit=False, enlarge=True):
+                sharpen=4, kb=50, at_most=False, shrink_to_fit=False, enlarge=True, fast=False,
+                strict=False):
     """Converts the pictures of `sources` (a folder, a file, or a list of them; see
     velkaro.plan for recursive, flat and skip_existing) into `save_folder` on the cluster of
     `client` (a distributed.Client; the default client of the session when None), with the
@@ -64,7 +68,8 @@ def resize_many(sources, save_folder, client=None, *, recursive=True, flat=False
     from distributed import get_client, wait
 
     settings = velkaro._settings(max_width, max_height, sharpen, kb)
-    switches = {"at_most": at_most, "shrink_to_fit": shrink_to_fit, "enlarge": enlarge}
+    switches = {"at_most": at_most, "shrink_to_fit": shrink_to_fit, "enlarge": enlarge,
+                "fast": fast, "strict": strict}
     client = client or get_client()
     planned = velkaro.plan(sources, save_folder, recursive=recursive, flat=flat,
                            skip_existing=skip_existing)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/uDLL.h"
 #include "support/scratch_folder.h"
 
 namespace velkaro {

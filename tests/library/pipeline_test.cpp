@@ -1,3 +1,4 @@
+#include "library/qualitysearch.h"
 #include "library/uDLL.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,22 @@ TEST_P(QualitySearch, TriesTheseQualities) {
     EXPECT_EQ(result.qualitiesTried, GetParam().expected);
     EXPECT_EQ(encoded, GetParam().expected);
     EXPECT_EQ(result.finalQuality, GetParam().expected.back());  // the last encoding is kept
+
+    // With a second core the same steps are taken, whatever was encoded beside them.
+    for (const bool spareCore : {false, true}) {
+        TMemoryStream chosen;
+        const QualitySearchResult ahead = SearchQualityAhead(
+            10000,
+            [&](int32_t quality, TMemoryStream& out, const std::atomic<bool>&) {
+                const uint8_t mark = static_cast<uint8_t>(quality);
+                out.Write(&mark, 1);
+                return GetParam().sizeAt(quality);
+            },
+            spareCore, chosen);
+        EXPECT_EQ(ahead.qualitiesTried, GetParam().expected) << "spare core " << spareCore;
+        ASSERT_EQ(chosen.Size(), 1);
+        EXPECT_EQ(chosen.Memory()[0], GetParam().expected.back());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -45,6 +45,7 @@ std::vector<uint8_t> EncodeJpegFixture(const TJpegFixtureSpec& spec) {
     }
     if (!spec.writeJfif) cinfo.write_JFIF_header = FALSE;
     if (spec.progressive) jpeg_simple_progression(&cinfo);
+    cinfo.restart_in_rows = spec.restartRows;
     jpeg_start_compress(&cinfo, TRUE);
     for (const auto& m : spec.markers) {
         jpeg_write_marker(&cinfo, m.marker, m.data.data(), static_cast<unsigned>(m.data.size()));

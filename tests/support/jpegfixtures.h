@@ -38,6 +38,7 @@ struct TJpegFixtureSpec {
     int lumaH = 2, lumaV = 2;           // YCbCr only
     std::vector<TJpegSegment> markers;  // written after the codec's own header segments
     std::function<uint8_t(int x, int y, int component)> sample;
+    int restartRows = 0;  // a restart marker after every this many rows of blocks; 0: none
 };
 
 // A smooth, distinct pattern (x, y and component all matter).

@@ -1,4 +1,5 @@
 // The velkaro command-line tool: argument handling, batch behaviour and its outputs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -126,12 +127,13 @@ TEST(ResizeOptions, ParsesValuesAndDefaults) {
     EXPECT_EQ(options->maxPixels, 5'000'000'000);
     EXPECT_EQ(options->paths, (std::vector<std::string>{"x", "y"}));
     EXPECT_FALSE(options->flat || options->skipExisting || options->atMost ||
-                 options->shrinkToFit || !options->enlarge);
+                 options->shrinkToFit || !options->enlarge || options->fast);
 
     options = ParseResizeOptions(
-        {"x", "-o", "o", "--flat", "--skip-existing", "--shrink-to-fit", "--no-enlarge"}, error);
+        {"x", "-o", "o", "--flat", "--skip-existing", "--shrink-to-fit", "--no-enlarge", "--fast"},
+        error);
     ASSERT_TRUE(options) << error;
-    EXPECT_TRUE(options->flat && options->skipExisting && options->shrinkToFit);
+    EXPECT_TRUE(options->flat && options->skipExisting && options->shrinkToFit && options->fast);
     EXPECT_TRUE(options->atMost);  // implied by --shrink-to-fit
     EXPECT_FALSE(options->enlarge);
 }
@@ -198,7 +200,7 @@ TEST_F(CliTest, FolderRunWithABrokenPictureWritesTheOthersAndExitsOne) {
     std::getline(report, line);
     EXPECT_EQ(line,
               "source,output,code,output_bytes,target_bytes,final_quality,qualities_tried,"
-              "width,height,milliseconds,message");
+              "width,height,milliseconds,message,warnings");
     int records = 0;
     while (std::getline(report, line)) {
         ++records;
@@ -211,6 +213,63 @@ TEST_F(CliTest, FolderRunWithABrokenPictureWritesTheOthersAndExitsOne) {
         EXPECT_NE(line.find(sizes), std::string::npos) << line;
     }
     EXPECT_EQ(records, 3);
+}
+
+// An interrupted download: the copy is written and the user told what it lacks, in the
+// picture's line, the summary and the report; --strict makes it a failure and writes nothing.
+TEST_F(CliTest, APictureCutShortIsWrittenWithItsWarningUnlessStrict) {
+    CopySample("coffee.png", root / "in" / "coffee.png");
+    std::string cut = ReadText(fs::path(VELKARO_SAMPLES_DIR) / "astronaut.jpg");
+    cut.resize(cut.size() / 2);
+    std::ofstream(root / "in" / "holiday.jpg", std::ios::binary) << cut;
+    const auto warning = ::testing::ContainsRegex(
+        "in/holiday\\.jpg: the file ends early; the lower [0-9]+ % of the picture is grey\n");
+
+    // Said even with --quiet.
+    const RunResult run =
+        Velkaro("resize -q " + (root / "in").string() + " -o " + (root / "out").string() +
+                " --report " + (root / "report.jsonl").string());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_THAT(run.err, warning);
+    EXPECT_NE(run.out.find("2 written, 0 failed\n  1 × written with warnings\n"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::exists(root / "out" / "holiday.jpg"));
+    const std::string report = ReadText(root / "report.jsonl");
+    EXPECT_THAT(report, ::testing::ContainsRegex(
+                            R"("message":"written with warnings","warnings":\["the file ends )"
+                            R"(early; the lower [0-9]+ % of the picture is grey"\])"));
+    EXPECT_NE(report.find("\"message\":\"written\",\"warnings\":[]"), std::string::npos) << report;
+
+    const RunResult strict =
+        Velkaro("resize --strict " + (root / "in").string() + " -o " + (root / "strict").string());
+    EXPECT_EQ(strict.status, 1) << strict.out << strict.err;
+    EXPECT_FALSE(fs::exists(root / "strict" / "holiday.jpg"));
+    EXPECT_TRUE(fs::exists(root / "strict" / "coffee.jpg"));
+    EXPECT_NE(strict.err.find("holiday.jpg: not written (--strict): the picture loaded with "
+                              "warnings"),
+              std::string::npos)
+        << strict.err;
+    EXPECT_THAT(strict.err, warning);
+    EXPECT_NE(strict.out.find("1 written, 1 failed\n  1 × not written: loaded with warnings "
+                              "(--strict)\n"),
+              std::string::npos)
+        << strict.out;
+}
+
+TEST_F(CliTest, InfoShowsWhatTheReaderFilledIn) {
+    std::string cut = ReadText(fs::path(VELKARO_SAMPLES_DIR) / "astronaut.jpg");
+    cut.resize(cut.size() / 2);
+    std::ofstream(root / "in" / "holiday.jpg", std::ios::binary) << cut;
+    const RunResult text = Velkaro("info " + (root / "in" / "holiday.jpg").string());
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, ::testing::ContainsRegex("\n  warning:      the file ends early; the "
+                                                   "lower [0-9]+ % of the picture is grey\n"));
+    const RunResult json = Velkaro("info --json " + (root / "in" / "holiday.jpg").string());
+    EXPECT_THAT(json.out, ::testing::ContainsRegex(R"("warnings":\["the file ends early; the )"
+                                                   R"(lower [0-9]+ % of the picture is grey"\])"));
+    const RunResult sound =
+        Velkaro("info --json " + std::string(VELKARO_SAMPLES_DIR) + "/rocket.jpg");
+    EXPECT_NE(sound.out.find("\"warnings\":[]"), std::string::npos) << sound.out;
 }
 
 // Two cameras' IMG_0001.jpg in a tree whose output folder lies inside it: the tree is kept
@@ -325,6 +384,11 @@ TEST_F(CliTest, SizeOptionsReachTheLibrary) {
     run = Velkaro("resize --kb 5 --box 2000x2000 --shrink-to-fit " + rocket + out);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_LE(fs::file_size(root / "out" / "rocket.jpg"), 5000u) << run.out;
+
+    // 640 x 427 into 150 x 150: half of it still holds twice the 150 x 100 copy.
+    run = Velkaro("resize --fast --box 150x150 " + rocket + out);
+    EXPECT_NE(run.out.find("(150x100, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", decoded at 1/2, qualities tried "), std::string::npos) << run.out;
 }
 
 TEST_F(CliTest, InterruptFinishesThePicturesInProgressAndExits130) {

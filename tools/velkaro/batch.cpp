@@ -37,6 +37,8 @@ FileOutcome Convert(const PlannedFile& file, const BatchSettings& settings) {
     request.enlarge = settings.enlarge;
     request.atMost = settings.atMost;
     request.shrinkToFit = settings.shrinkToFit;
+    request.fast = settings.fast;
+    request.strict = settings.strict;
     request.cancel = settings.cancel;
     request.detectFormat = !settings.byExtension;
     const auto start = std::chrono::steady_clock::now();

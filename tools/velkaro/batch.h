@@ -13,7 +13,7 @@ namespace velkaro::cli {
 
 struct BatchSettings {
     int32_t width = 500, height = 500, sharpen = 4, kb = 50;
-    bool enlarge = true, atMost = false, shrinkToFit = false;
+    bool enlarge = true, atMost = false, shrinkToFit = false, fast = false, strict = false;
     int jobs = 1;
     bool byExtension = false;
     // Once `stop` is true no further picture starts; `cancel` stops the running ones.

@@ -6,6 +6,7 @@
 #include "tools/velkaro/loaded_picture.h"
 #include "tools/velkaro/pngwriter.h"
 #include "tools/velkaro/text.h"
+#include "tools/velkaro/warnings.h"
 
 namespace velkaro::cli {
 
@@ -72,9 +73,7 @@ int RunDecode(const std::vector<std::string>& args, FILE* out, FILE* err) {
         std::fprintf(err, "velkaro decode: %s\n", TerminalText(error).c_str());
         return 1;
     }
-    if (picture.aborted)
-        std::fprintf(err, "velkaro decode: %s: the data broke off; the rest is blank\n",
-                     TerminalText(files[0]).c_str());
+    PrintWarnings(err, files[0], picture.warnings);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "tools/velkaro/info_details.h"
 #include "tools/velkaro/loaded_picture.h"
 #include "tools/velkaro/text.h"
+#include "tools/velkaro/warnings.h"
 
 namespace velkaro::cli {
 
@@ -25,7 +26,9 @@ const char* const kInfoHelp =
     "and progressive flag, the JPEG markers kept with their sizes, whether EXIF, IPTC, XMP\n"
     "and ICC data are present, the main EXIF fields (camera, date taken, exposure,\n"
     "orientation, GPS position, thumbnail size), the number of IPTC datasets and XMP bytes,\n"
-    "the format's own fields (pages, compression, ...), and the number of frames or pages.\n"
+    "the format's own fields (pages, compression, ...), the number of frames or pages, and\n"
+    "what the reader passed over or filled in (a file that ends early, damaged data, a damaged\n"
+    "thumbnail left out), one warning a line.\n"
     "\n"
     "  --json          one JSON object per file, one per line\n"
     "  --by-extension  read each file as the format its extension names (by default a file\n"
@@ -41,6 +44,7 @@ struct MarkerInfo {
 
 struct PictureInfo {
     std::string file, format, pixelFormat, colorSpace, error;
+    TLoadWarnings warnings;  // of a picture that loaded
     int fileType = 0, readAs = 0, width = 0, height = 0, storedWidth = 0, storedHeight = 0;
     int bitsPerSample = 0, samplesPerPixel = 0, dpiX = 0, dpiY = 0, frames = 0;
     bool loaded = false, aborted = false, progressive = false, alpha = false;
@@ -83,6 +87,7 @@ PictureInfo Inspect(const std::string& path, bool byExtension) {
     info.loaded = picture.loaded;
     info.aborted = picture.aborted;
     info.error = picture.error;
+    if (info.loaded) info.warnings = picture.warnings;
     if (!picture.document) return info;
 
     TRadidArIO& io = picture.document->IO();
@@ -183,7 +188,8 @@ void PrintText(const PictureInfo& info, FILE* out) {
     PrintDetails(info.exifDetails, 4, 12, out);
     PrintDetails(info.details, 2, 13, out);
     std::fprintf(out, "  frames:       %d\n", info.frames);
-    if (info.aborted) std::fputs("  warning:      the data broke off; the rest is blank\n", out);
+    for (const std::string& line : DescribeLoadWarnings(info.warnings))
+        std::fprintf(out, "  warning:      %s\n", line.c_str());
 }
 
 void PrintJson(const PictureInfo& info, FILE* out) {
@@ -200,7 +206,7 @@ void PrintJson(const PictureInfo& info, FILE* out) {
                  "\"alpha\":%s,\"dpi_x\":%d,\"dpi_y\":%d,\"color_space\":%s,\"progressive\":%s,"
                  "\"markers\":[%s],\"exif\":%s,\"iptc\":%s,\"xmp\":%s,\"icc\":%s,\"frames\":%d,"
                  "\"details\":%s,\"exif_fields\":%s,\"iptc_datasets\":%d,\"xmp_bytes\":%d,"
-                 "\"aborted\":%s,\"read_as\":%s}\n",
+                 "\"aborted\":%s,\"read_as\":%s,\"warnings\":%s}\n",
                  JsonString(info.file).c_str(), b(info.loaded), JsonString(info.error).c_str(),
                  JsonString(info.format).c_str(), info.fileType, info.width, info.height,
                  info.storedWidth, info.storedHeight, JsonString(info.pixelFormat).c_str(),
@@ -209,7 +215,8 @@ void PrintJson(const PictureInfo& info, FILE* out) {
                  b(info.exif), b(info.iptc), b(info.xmp), b(info.icc), info.frames,
                  JsonObject(info.details).c_str(), JsonObject(info.exifDetails).c_str(),
                  info.iptcDatasets, info.xmpBytes, b(info.aborted),
-                 JsonString(info.readAs != 0 ? FileTypeName(info.readAs) : "").c_str());
+                 JsonString(info.readAs != 0 ? FileTypeName(info.readAs) : "").c_str(),
+                 WarningsJson(info.warnings).c_str());
 }
 
 }  // namespace

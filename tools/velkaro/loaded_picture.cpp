@@ -32,6 +32,7 @@ LoadedPicture LoadPicture(const std::string& path, bool byExtension) {
         return picture;
     }
     picture.aborted = io.Aborting;
+    picture.warnings = io.LoadWarnings;
     const TIEBitmap* bitmap = io.IEBitmap();
     picture.loaded =
         bitmap && !bitmap->IsEmpty() && io.Params().Width > 0 && io.Params().Height > 0;

@@ -28,6 +28,12 @@ const char* const kResizeHelp =
     "  --shrink-to-fit    make the box smaller until the copy fits (implies --at-most)\n"
     "  --no-enlarge       keep pictures smaller than the box at their size (still encoded to\n"
     "                     the target); by default they are enlarged until they touch the box\n"
+    "  --fast             decode large JPEGs already shrunk (to 1/2, 1/4 or 1/8, keeping at\n"
+    "                     least twice the copy's size) before fitting them: several times\n"
+    "                     faster on camera photos; the copy's pixels differ slightly from\n"
+    "                     the default's (other formats are read as usual)\n"
+    "  --strict           do not write pictures that load with warnings (a file that ends\n"
+    "                     early, damaged data passed over): they count as failed\n"
     "  -r, --recursive    also convert the pictures in subfolders of named folders; each copy\n"
     "                     goes into the same subfolder below the output folder\n"
     "  --flat             put every copy straight into the output folder\n"
@@ -36,15 +42,20 @@ const char* const kResizeHelp =
     "  -j, --jobs N       pictures converted at once (default: one per processor core)\n"
     "  --max-pixels N     refuse pictures that declare more pixels than N\n"
     "                     (default 268435456, that is 2^28)\n"
-    "  --report FILE      write one record per picture; FILE.csv gives CSV, FILE.jsonl\n"
-    "                     (or .json) gives JSON Lines\n"
+    "  --report FILE      write one record per picture, with its warnings; FILE.csv gives\n"
+    "                     CSV, FILE.jsonl (or .json) gives JSON Lines\n"
     "  --by-extension     read each picture as the format its extension names, as the\n"
     "                     library's ResizeImage does (by default a picture whose content\n"
     "                     is another format, such as a PNG named .jpg, is read as that\n"
     "                     format and the output says so)\n"
-    "  -q, --quiet        print only errors and the summary\n"
-    "  -v, --verbose      print the qualities tried for each picture\n"
+    "  -q, --quiet        print only errors, warnings and the summary\n"
+    "  -v, --verbose      print the qualities tried for each picture (and the shrink of\n"
+    "                     --fast)\n"
     "  -h, --help         show this help\n"
+    "\n"
+    "A picture the reader could load only with damage (a file that ends early and is filled\n"
+    "grey, a damaged part left out) is written and each warning gets a line on stderr, the\n"
+    "file name first; the summary counts them as written with warnings.\n"
     "\n"
     "Values outside a range are brought into it, as the library does, and said once. Inside\n"
     "folders only files with a picture extension the library reads are taken; files named\n"
@@ -55,7 +66,8 @@ const char* const kResizeHelp =
     "Ctrl-C or SIGTERM stops starting new pictures and lets those in progress finish; a\n"
     "second one cancels them too. Nothing half-written is left in the output folder.\n"
     "\n"
-    "exit status: 0 every picture was written (or skipped), 1 some failed, 2 usage error,\n"
+    "exit status: 0 every picture was written (or skipped), also with warnings; 1 some failed\n"
+    "(with --strict, also those with warnings), 2 usage error,\n"
     "130 stopped by Ctrl-C (SIGINT), 143 stopped by SIGTERM\n";
 
 namespace {
@@ -142,8 +154,12 @@ std::optional<ResizeOptions> ParseResizeOptions(const std::vector<std::string>& 
             options.atMost = true;
         } else if (name == "--shrink-to-fit") {
             options.atMost = options.shrinkToFit = true;
+        } else if (name == "--fast") {
+            options.fast = true;
         } else if (name == "--no-enlarge") {
             options.enlarge = false;
+        } else if (name == "--strict") {
+            options.strict = true;
         } else if (name == "--flat") {
             options.flat = true;
         } else if (name == "--skip-existing") {

@@ -23,6 +23,8 @@ struct ResizeOptions {
     bool atMost = false;        // the target is a ceiling
     bool shrinkToFit = false;   // with atMost: smaller boxes until a copy fits
     bool enlarge = true;
+    bool fast = false;    // JPEGs decoded already shrunk by the codec
+    bool strict = false;  // pictures that load with warnings are failures, not copies
     bool quiet = false;
     bool verbose = false;
     bool byExtension = false;  // choose readers by extension only, as the library's export does

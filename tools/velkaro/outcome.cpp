@@ -31,11 +31,12 @@ std::string DescribeOutcome(const FileOutcome& outcome) {
     if (!outcome.file.Runs()) return NotRunReason(outcome.file);
     if (outcome.result.cancelled) return "cancelled before it was written";
     if (Refused(outcome)) return DescribeRefusal(outcome.result.sizeRefusal);
+    if (outcome.result.refusedForWarnings)
+        return "not written (--strict): the picture loaded with warnings";
     switch (outcome.result.code) {
         case 0:
-            return outcome.result.readAs != ioNone
-                       ? "written (read as " + FileTypeName(outcome.result.readAs) + ")"
-                       : "written";
+            return std::string(outcome.HasWarnings() ? "written with warnings" : "written") +
+                   ReadAsSuffix(outcome.result.readAs);
         case 2:
             return "not an existing file";
         case 3:
@@ -60,9 +61,10 @@ std::string OutcomeKind(const FileOutcome& outcome) {
     if (outcome.Skipped()) return "skipped: copy exists";
     if (outcome.result.cancelled) return "cancelled";
     if (Refused(outcome)) return "refused for its size";
+    if (outcome.result.refusedForWarnings) return "not written: loaded with warnings (--strict)";
     switch (outcome.result.code) {
         case 0:
-            return "written";
+            return outcome.HasWarnings() ? "written with warnings" : "written";
         case 2:
             return "not an existing file";
         case 3:

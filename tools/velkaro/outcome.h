@@ -17,6 +17,10 @@ struct FileOutcome {
     bool started = false;  // false for pictures a stop signal kept from starting
 
     bool Written() const { return file.Runs() && result.code == 0; }
+    // Warnings count for pictures that were written, or that --strict kept from being written.
+    bool HasWarnings() const {
+        return (Written() || result.refusedForWarnings) && !result.loadWarnings.Empty();
+    }
     bool Skipped() const { return file.copyExists; }
     int64_t TargetBytes() const { return int64_t{result.desiredKB} * 1000; }
 };

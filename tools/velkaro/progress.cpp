@@ -8,6 +8,7 @@
 #include "formats/filetypes.h"
 #include "library/uDLL.h"
 #include "tools/velkaro/text.h"
+#include "tools/velkaro/warnings.h"
 
 namespace velkaro::cli {
 
@@ -32,6 +33,7 @@ BatchSummary BatchSummary::From(const std::vector<FileOutcome>& outcomes, double
             continue;
         }
         ++summary.written;
+        if (outcome.HasWarnings()) ++summary.writtenWithWarnings;
         summary.outputBytes += outcome.result.outputBytes;
         const double target = static_cast<double>(outcome.TargetBytes());
         const double distance =
@@ -73,6 +75,8 @@ std::string BatchSummary::Format() const {
     std::string text = line;
     if (notStarted > 0)
         text += "  " + std::to_string(notStarted) + " not started: the run was stopped\n";
+    if (writtenWithWarnings > 0)
+        text += "  " + std::to_string(writtenWithWarnings) + " × written with warnings\n";
     for (const auto& [what, count] : failures)
         text += "  " + std::to_string(count) + " × " + what + "\n";
     text += PassedOverLine(passedOver);
@@ -124,8 +128,10 @@ void ProgressDisplay::FileDone(const FileOutcome& outcome, const std::string& ou
                       HumanBytes(r.outputBytes).c_str(), r.finalQuality);
         line = TerminalText(outcome.file.source) + " -> " + TerminalText(outputPath) + " (" +
                (readAs ? "read as " + FileTypeName(r.readAs) + ", " : std::string()) + text;
-        if (verbosity_ == Verbosity::kVerbose)
+        if (verbosity_ == Verbosity::kVerbose) {
+            if (r.loadShrink > 1) line += ", decoded at 1/" + std::to_string(r.loadShrink);
             line += ", qualities tried " + JoinNumbers(r.qualitiesTried, " ");
+        }
         line += ")\n";
     } else if (outcome.Skipped() && lineEach) {
         line = TerminalText(outcome.file.source) + ": " + TerminalText(DescribeOutcome(outcome)) +
@@ -137,6 +143,11 @@ void ProgressDisplay::FileDone(const FileOutcome& outcome, const std::string& ou
                      TerminalText(DescribeOutcome(outcome)).c_str());
     else if (!line.empty())
         std::fputs(line.c_str(), out_);
+    // Said even with --quiet: the copy lacks what the warning says.
+    if (outcome.HasWarnings()) {
+        std::fflush(out_);
+        PrintWarnings(err_, outcome.file.source, outcome.result.loadWarnings);
+    }
     if (terminal_ && verbosity_ != Verbosity::kQuiet) {
         std::fputs(StatusLine().c_str(), err_);
         statusShown_ = true;

@@ -18,6 +18,7 @@ enum class Verbosity { kQuiet, kNormal, kVerbose };
 struct BatchSummary {
     int total = 0;  // pictures that ran
     int written = 0;
+    int writtenWithWarnings = 0;                        // of those written
     int skipped = 0;                                    // their copies existed already
     int notStarted = 0;                                 // kept from starting by a stop signal
     std::vector<std::pair<std::string, int>> failures;  // description, count
@@ -38,7 +39,8 @@ struct BatchSummary {
 std::string PassedOverLine(const std::map<std::string, int>& passedOver);
 
 // On a terminal: one line rewritten in place with done/total, rate, elapsed and time left.
-// Otherwise: one line per picture. Errors always get a line of their own (on stderr).
+// Otherwise: one line per picture. Errors and warnings always get lines of their own (on
+// stderr).
 // Thread-safe: workers report from several threads.
 class ProgressDisplay {
   public:

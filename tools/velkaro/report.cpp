@@ -5,6 +5,7 @@
 
 #include "base/platform.h"
 #include "tools/velkaro/text.h"
+#include "tools/velkaro/warnings.h"
 
 namespace velkaro::cli {
 
@@ -24,7 +25,7 @@ ReportWriter::ReportWriter(const std::string& path)
         throw std::runtime_error("cannot create the report " + path + ": " + std::strerror(errno));
     if (csv_)
         out_ << "source,output,code,output_bytes,target_bytes,final_quality,qualities_tried,"
-                "width,height,milliseconds,message\n";
+                "width,height,milliseconds,message,warnings\n";
 }
 
 void ReportWriter::Write(const FileOutcome& outcome, const std::string& outputPath) {
@@ -35,11 +36,14 @@ void ReportWriter::Write(const FileOutcome& outcome, const std::string& outputPa
     const bool ran = outcome.file.Runs();
     const std::string code = ran ? std::to_string(r.code) : "";
     const std::string message = DescribeOutcome(outcome);
+    // A picture that did not load has a reason, not warnings.
+    const TLoadWarnings warnings = outcome.HasWarnings() ? r.loadWarnings : TLoadWarnings();
     if (csv_) {
         out_ << CsvField(outcome.file.source) << ',' << CsvField(output) << ',' << code << ','
              << r.outputBytes << ',' << outcome.TargetBytes() << ',' << r.finalQuality << ','
              << JoinNumbers(r.qualitiesTried, " ") << ',' << r.outputWidth << ',' << r.outputHeight
-             << ',' << ms << ',' << CsvField(message) << '\n';
+             << ',' << ms << ',' << CsvField(message) << ',' << CsvField(WarningsText(warnings))
+             << '\n';
     } else {
         out_ << "{\"source\":" << JsonString(outcome.file.source)
              << ",\"output\":" << JsonString(output) << ",\"code\":" << (ran ? code : "null")
@@ -48,7 +52,8 @@ void ReportWriter::Write(const FileOutcome& outcome, const std::string& outputPa
              << ",\"final_quality\":" << r.finalQuality << ",\"qualities_tried\":["
              << JoinNumbers(r.qualitiesTried, ",") << "],\"width\":" << r.outputWidth
              << ",\"height\":" << r.outputHeight << ",\"milliseconds\":" << ms
-             << ",\"message\":" << JsonString(message) << "}\n";
+             << ",\"message\":" << JsonString(message) << ",\"warnings\":" << WarningsJson(warnings)
+             << "}\n";
     }
     out_.flush();
 }

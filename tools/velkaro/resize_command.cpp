@@ -91,6 +91,8 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
     settings.enlarge = options->enlarge;
     settings.atMost = options->atMost;
     settings.shrinkToFit = options->shrinkToFit;
+    settings.fast = options->fast;
+    settings.strict = options->strict;
     settings.jobs = options->jobs;
     settings.byExtension = options->byExtension;
     settings.stop = &signals.StopStarting();
