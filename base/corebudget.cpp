@@ -1,9 +1,9 @@
 #include "base/corebudget.h"
 
-#include <sched.h>
-
 #include <atomic>
 #include <utility>
+
+#include "base/platform.h"
 
 namespace velkaro {
 namespace {
@@ -15,12 +15,7 @@ thread_local bool threadCounted = false;
 }  // namespace
 
 int32_t AvailableCores() {
-    static const int32_t cores = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-        return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
-    }();
+    static const int32_t cores = platform::ProcessorCount();
     return cores;
 }
 

@@ -2,16 +2,18 @@
 // (BmpReadAlpha, NativePixelFormat) on as the reader's own options.
 #include "formats/formattable.h"
 
+#include <iterator>
+#include <vector>
+
 #include "formats/bmp/bmp.h"
 #include "formats/filetypes.h"
 #include "formats/gif/gif.h"
-#include "formats/heif/heif.h"
 #include "formats/ico/ico.h"
 #include "formats/ioparams.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpegmetadata.h"
 #include "formats/jpeg/jpegscan.h"
-#include "formats/jxl/jxl.h"
+#include "formats/libraryformatrows.h"
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
 #include "formats/pnm/pnm.h"
@@ -19,7 +21,6 @@
 #include "formats/signature.h"
 #include "formats/tga/tga.h"
 #include "formats/tiff/tiff.h"
-#include "formats/webp/webp.h"
 
 namespace velkaro {
 namespace {
@@ -135,8 +136,9 @@ bool IsPsdContent(TStream& stream) {
     return head.StartsWith({'8', 'B', 'P', 'S', 0}) && (head.bytes[5] == 1 || head.bytes[5] == 2);
 }
 
-// In the registry's order. Formats this build cannot read keep their row with no reader.
-constexpr TFormatRow kRows[] = {
+// In the registry's order, followed by the formats read through their own libraries
+// (libraryformatrows.h). Formats this build cannot read keep their row with no reader.
+constexpr TFormatRow kOwnRows[] = {
     {ioTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F;XIF", 8, IsTiffContent, ReadTiffFile, nullptr,
      true, "TIFF", TiffDetails},
     {ioGIF, "CompuServe Bitmap", "GIF", 16, IsGifContent, ReadGif, nullptr, true, nullptr,
@@ -175,14 +177,6 @@ constexpr TFormatRow kRows[] = {
     {ioIEV, "Vectorial objects", "IEV"},
     {ioLYR, "Layers", "LYR"},
     {ioALL, "Layers and objects", "ALL"},
-    // Read through the libraries of their formats. libheif reads the boxes in small pieces:
-    // through the read buffer; WebP and JPEG XL files are taken in one read.
-    {ioHEIF, "HEIF Image", "HEIC;HEIF;HIF", 0, IsHeifStream, ReadHeif, nullptr, true, nullptr,
-     HeifInfoLines},
-    {ioAVIF, "AV1 Image File", "AVIF", 0, IsAvifStream, ReadHeif, nullptr, true, nullptr,
-     HeifInfoLines},
-    {ioWEBP, "WebP", "WEBP", 0, IsWebpStream, ReadWebp, nullptr, false, nullptr, WebpInfoLines},
-    {ioJXL, "JPEG XL", "JXL", 0, IsJxlStream, ReadJxl, nullptr, false, nullptr, JxlInfoLines},
 };
 
 // The order in which content finds its format: fixed signatures and checked headers before
@@ -194,11 +188,17 @@ constexpr int32_t kDetectionOrder[] = {ioPNG, ioGIF, ioHEIF, ioAVIF, ioWEBP, ioJ
 }  // namespace
 
 std::span<const TFormatRow> FormatRows() {
-    return kRows;
+    static const std::vector<TFormatRow> rows = [] {
+        std::vector<TFormatRow> all(std::begin(kOwnRows), std::end(kOwnRows));
+        const std::span<const TFormatRow> more = LibraryFormatRows();
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }();
+    return rows;
 }
 
 const TFormatRow* FindFormatRow(int32_t fileType) {
-    for (const TFormatRow& row : kRows) {
+    for (const TFormatRow& row : FormatRows()) {
         if (row.fileType == fileType) return &row;
     }
     return nullptr;

@@ -1,6 +1,7 @@
 // The formats the library knows, one row each: the registry's entries, the readers and writers
 // the load and save dispatch runs, the content probes and the fields tools show all come from
-// this table. Adding a format is a folder of its own plus one row in formattable.cpp.
+// this table. Adding a format is a folder of its own plus one row in formattable.cpp (in
+// libraryformatrows.cpp for a format read through a library that not every build links).
 #pragma once
 
 #include <cstdint>

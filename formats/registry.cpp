@@ -5,6 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "base/platform.h"
 #include "formats/formattable.h"
 #include "formats/toolkit/iemask.h"
 #include "image/vazadirer.h"
@@ -107,7 +108,10 @@ void UnregisterFormat(int32_t fileType) {
 
 std::string FileExtensionOf(const std::string& fileName) {
     const auto dot = fileName.rfind('.');
-    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos) return {};
+    if (dot == std::string::npos ||
+        std::any_of(fileName.begin() + dot, fileName.end(), platform::IsPathSeparator)) {
+        return {};
+    }
     return LowerCase(fileName.substr(dot));
 }
 

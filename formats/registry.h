@@ -47,7 +47,7 @@ std::optional<TIEFileFormatInfo> FindFormatByType(int32_t fileType);
 // Extension with or without one leading ".", any case; the first matching entry wins.
 std::optional<TIEFileFormatInfo> FindFormatByExtension(const std::string& extension);
 // The lower-cased extension of a file name with its dot (".jpg"), or empty when the name has
-// no "." after its last "/".
+// no "." after its last path separator ("/"; on Windows also "\" and ":").
 std::string FileExtensionOf(const std::string& fileName);
 // The i-th extension (from 0) of the entry with `fileType`, or empty.
 std::string FormatExtension(int32_t fileType, int32_t index);

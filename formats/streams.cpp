@@ -1,13 +1,7 @@
 #include "formats/streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "base/errors.h"
 
@@ -99,75 +93,39 @@ void TMemoryStream::SaveToFile(const std::string& fileName) const {
 // TFileStream
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
-    int flags = O_CLOEXEC;
-    switch (mode) {
-        case TFileMode::fmOpenRead:
-            flags |= O_RDONLY;
-            break;
-        case TFileMode::fmCreate:
-            flags |= O_RDWR | O_CREAT | O_TRUNC;
-            break;
-        case TFileMode::fmOpenReadWrite:
-            flags |= O_RDWR;
-            break;
-    }
-    fd_ = ::open(fileName.c_str(), flags, 0644);
-    if (fd_ >= 0 && mode == TFileMode::fmOpenRead) {
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
-            errno = EISDIR;
-        }
-    }
-    if (fd_ < 0) {
-        const int error = errno;
-        std::error_code ec;
-        std::string expanded = std::filesystem::absolute(fileName, ec).lexically_normal().string();
-        if (ec) expanded = fileName;
-        throw EInOutError("Cannot open file \"" + expanded + "\". " + std::strerror(error));
+    const platform::TOpenMode openMode = mode == TFileMode::fmOpenRead ? platform::TOpenMode::Read
+                                         : mode == TFileMode::fmCreate
+                                             ? platform::TOpenMode::Create
+                                             : platform::TOpenMode::ReadWrite;
+    if (!file_.Open(fileName, openMode)) {
+        const std::string reason = platform::LastErrorText();
+        std::string expanded = platform::ExpandPath(fileName);
+        if (expanded.empty()) expanded = fileName;
+        throw EInOutError("Cannot open file \"" + expanded + "\". " + reason);
     }
 }
 
-TFileStream::~TFileStream() {
-    if (fd_ >= 0) ::close(fd_);
-}
+TFileStream::~TFileStream() = default;
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-    int64_t done = 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::read(fd_, out + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    return done;
+    return std::max<int64_t>(file_.Read(buffer, count), 0);
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-    int64_t done = 0;
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::write(fd_, in + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    return done;
+    return std::max<int64_t>(file_.Write(buffer, count), 0);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                          : SEEK_END;
-    const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    return result < 0 ? Position() : static_cast<int64_t>(result);
+    const platform::TSeekFrom from = origin == TSeekOrigin::soBeginning ? platform::TSeekFrom::Start
+                                     : origin == TSeekOrigin::soCurrent
+                                         ? platform::TSeekFrom::Current
+                                         : platform::TSeekFrom::End;
+    const int64_t result = file_.Seek(offset, from);
+    return result < 0 ? Position() : result;
 }
 
 int64_t TFileStream::Size() {
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    return std::max<int64_t>(file_.Size(), 0);
 }
 
 // ---------------------------------------------------------------------------------------

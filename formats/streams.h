@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
+
 namespace velkaro {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -72,7 +74,7 @@ class TFileStream : public TStream {
 
   private:
     std::string fileName_;
-    int fd_ = -1;
+    platform::TSystemFile file_;
 };
 
 // Read-only buffered view over another stream. With `relative` set, position 0 is the

@@ -5,8 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "base/platform.h"
 
 namespace velkaro {
 namespace {
@@ -14,7 +13,6 @@ namespace {
 constexpr uint64_t kMixedHeapLimit = 1 << 20;
 constexpr uint8_t kHeapTag = 0;
 constexpr uint8_t kSystemTag = 1;
-constexpr uint64_t kLargePageBytes = 2 << 20;
 
 thread_local uint64_t systemBlockLimit = std::numeric_limits<uint64_t>::max();
 
@@ -70,29 +68,23 @@ TMemoryBlock TMemoryBlock::AllocatePassing(uint64_t size) {
 
 TMemoryBlock TMemoryBlock::FromSystem(uint64_t size, bool largePages) {
     if (size > systemBlockLimit || size >= std::numeric_limits<size_t>::max()) return {};
-    // Anonymous pages arrive zeroed, so large pictures cost no clearing pass.
-    void* base =
-        mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) return {};
-    // A picture-sized block is touched page by page as soon as it is filled; large pages cut
-    // the page faults of a 24-megapixel picture from some 18,000 to some 40. Only advice: the
-    // block works the same where the system declines.
-    if (largePages && size >= kLargePageBytes) madvise(base, size + 1, MADV_HUGEPAGE);
-    auto* bytes = static_cast<uint8_t*>(base);
+    // Pages arrive zeroed, so large pictures cost no clearing pass.
+    auto* bytes = static_cast<uint8_t*>(platform::AllocatePages(size + 1, largePages));
+    if (bytes == nullptr) return {};
     bytes[0] = kSystemTag;
     return TMemoryBlock(bytes + 1, size);
 }
 
 void TMemoryBlock::ReleasePagesBefore(uint64_t end) {
     if (data_ == nullptr || data_[-1] != kSystemTag) return;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto page = static_cast<uintptr_t>(platform::PageSize());
     // The first page also holds the tag byte: it stays.
     const uintptr_t start =
         std::max(releasedTo_, (reinterpret_cast<uintptr_t>(data_) + page - 1) / page * page);
     const uintptr_t stop =
         (reinterpret_cast<uintptr_t>(data_) + std::min(end, size_)) / page * page;
     if (stop <= start) return;
-    madvise(reinterpret_cast<void*>(start), stop - start, MADV_DONTNEED);
+    platform::DiscardPages(reinterpret_cast<void*>(start), stop - start);
     releasedTo_ = stop;
 }
 
@@ -102,7 +94,7 @@ void TMemoryBlock::Release() {
     if (base[0] == kHeapTag) {
         std::free(base);
     } else {
-        munmap(base, size_ + 1);
+        platform::FreePages(base, size_ + 1);
     }
     data_ = nullptr;
     size_ = 0;

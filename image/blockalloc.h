@@ -8,7 +8,7 @@ namespace velkaro {
 // Allocator kinds of the image buffer.
 enum TIEAllocatorKind : uint8_t {
     iaHeap = 0,          // general heap
-    iaSystemBlocks = 1,  // whole pages from the system (mmap)
+    iaSystemBlocks = 1,  // whole pages from the system
     iaMixed = 2,         // heap below 1 MiB, system blocks from 1 MiB on
 };
 

@@ -1,7 +1,8 @@
 #include "image/storagesettings.h"
 
-#include <unistd.h>
 #include <mutex>
+
+#include "base/platform.h"
 
 namespace velkaro {
 namespace {
@@ -64,12 +65,7 @@ void SetTempFolder(const std::string& folder) {
 }
 
 int64_t PhysicalMemoryBytes() {
-    static const int64_t bytes = [] {
-        const long pages = sysconf(_SC_PHYS_PAGES);
-        const long pageSize = sysconf(_SC_PAGESIZE);
-        if (pages <= 0 || pageSize <= 0) return int64_t{0};
-        return static_cast<int64_t>(pages) * static_cast<int64_t>(pageSize);
-    }();
+    static const int64_t bytes = platform::PhysicalMemoryBytes();
     return bytes;
 }
 

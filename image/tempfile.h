@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "base/platform.h"
+
 namespace velkaro {
 
-// A new file of mode 0600 in the temporary folder that has no name there, so that it goes
-// with the object or with the process, however that ends. FileName() is the name it is
+// A new file in the temporary folder that nothing else may open and that goes with the
+// object or with the process, however that ends. FileName() is the name it is
 // known by in messages, "<folder>/<prefix>-XXXXXXXX.tmp" (eight upper-case hex digits), which
-// the file carries for an instant only on file systems without unnamed files.
+// the file carries while it is open on Windows, and on POSIX file systems without unnamed
+// files for an instant only.
 class TIEFileBuffer {
   public:
     // Raises EInOutError "Unable to create <name>" when the file cannot be created or
@@ -32,12 +35,13 @@ class TIEFileBuffer {
     void CopyFrom(const TIEFileBuffer& source, int64_t count);
 
   private:
-    int fd_ = -1;
+    // Positioned reads leave the file as it was, so reading is const.
+    mutable platform::TSystemFile file_;
     std::string fileName_;
     int64_t size_ = 0;
 };
 
-// The folder temporary files go to: TempFolder, else $TMPDIR, else /tmp.
+// The folder temporary files go to: TempFolder, else the system's (platform.h).
 std::string TemporaryFolder();
 
 }  // namespace velkaro

@@ -9,7 +9,15 @@
 extern "C" {
 #endif
 
+/* On Windows the export is Velkaro.dll's ResizeImage, undecorated, with the stdcall
+   convention (the callee removes the arguments); elsewhere the platform's C convention. */
+#if defined(_WIN32)
+#define VELKARO_EXPORT
+#define VELKARO_CALL __stdcall
+#else
 #define VELKARO_EXPORT __attribute__((visibility("default")))
+#define VELKARO_CALL
+#endif
 
 /* Result codes of ResizeImage. */
 enum {
@@ -22,9 +30,11 @@ enum {
 
 /* Converts SourcePath into SaveFolder/<name>.jpg. MaxWidth and MaxHeight are clamped to
    100..2000, SharpenFactor to 0..20 and DesiredKB (units of 1000 bytes) to 5..500. Paths are
-   UTF-8. Safe to call from several threads at once on different files. */
-VELKARO_EXPORT int32_t ResizeImage(const char* SourcePath, const char* SaveFolder, int32_t MaxWidth,
-                                   int32_t MaxHeight, int32_t SharpenFactor, int32_t DesiredKB);
+   UTF-8 on Linux and in the system's ANSI code page on Windows. Safe to call from several
+   threads at once on different files. */
+VELKARO_EXPORT int32_t VELKARO_CALL ResizeImage(const char* SourcePath, const char* SaveFolder,
+                                                int32_t MaxWidth, int32_t MaxHeight,
+                                                int32_t SharpenFactor, int32_t DesiredKB);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,5 @@
 #include "library/batchplan.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -9,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "base/platform.h"
 #include "formats/registry.h"
 #include "library/uDLL.h"
 
@@ -17,7 +16,7 @@ namespace fs = std::filesystem;
 namespace velkaro {
 
 bool HasPictureExtension(const std::string& path) {
-    const std::string extension = fs::path(path).extension().string();
+    const std::string extension = platform::PathString(platform::FileSystemPath(path).extension());
     if (extension.empty()) return false;
     const auto format = FindFormatByExtension(extension);
     if (!format) return false;
@@ -27,17 +26,13 @@ bool HasPictureExtension(const std::string& path) {
 
 namespace {
 
-// A folder's identity, so that two spellings of it (or a link to it) compare equal.
-struct FolderId {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FolderId&) const = default;
-};
+using FolderId = platform::TFileIdentity;
 
-std::optional<FolderId> IdentityOf(const fs::path& folder) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-    return FolderId{info.st_dev, info.st_ino};
+// A folder's identity, so that two spellings of it (or a link to it) compare equal.
+std::optional<FolderId> FolderIdentityOf(const fs::path& folder) {
+    const std::string path = platform::PathString(folder);
+    if (platform::KindOf(path) != platform::TPathKind::Folder) return std::nullopt;
+    return platform::IdentityOf(path);
 }
 
 bool IsInside(const fs::path& folder, const std::optional<FolderId>& output) {
@@ -46,7 +41,7 @@ bool IsInside(const fs::path& folder, const std::optional<FolderId>& output) {
     fs::path path = fs::canonical(folder, ec);
     if (ec) return false;
     for (;;) {
-        if (IdentityOf(path) == output) return true;
+        if (FolderIdentityOf(path) == output) return true;
         if (path == path.parent_path()) return false;
         path = path.parent_path();
     }
@@ -64,11 +59,11 @@ void CollectFolder(const fs::path& folder, bool recursive, const std::optional<F
     auto add = [&](const fs::directory_entry& entry) {
         std::error_code typeError;
         if (!entry.is_regular_file(typeError)) return;
-        if (HasPictureExtension(entry.path().string()))
-            found.push_back(
-                {entry.path().string(), entry.path().parent_path().lexically_relative(folder)});
+        const std::string path = platform::PathString(entry.path());
+        if (HasPictureExtension(path))
+            found.push_back({path, entry.path().parent_path().lexically_relative(folder)});
         else
-            ++passedOver[FileExtensionOf(entry.path().filename().string())];
+            ++passedOver[FileExtensionOf(platform::PathString(entry.path().filename()))];
     };
     const auto options = fs::directory_options::skip_permission_denied;
     if (recursive) {
@@ -76,7 +71,7 @@ void CollectFolder(const fs::path& folder, bool recursive, const std::optional<F
              it.increment(ec)) {
             std::error_code typeError;
             // Copies are never read back as sources.
-            if (it->is_directory(typeError) && output && IdentityOf(it->path()) == output)
+            if (it->is_directory(typeError) && output && FolderIdentityOf(it->path()) == output)
                 it.disable_recursion_pending();
             else
                 add(*it);
@@ -94,7 +89,7 @@ void CollectFolder(const fs::path& folder, bool recursive, const std::optional<F
 std::string SaveFolderFor(const std::string& outputFolder, const fs::path& folderBelowRoot,
                           bool flat) {
     if (flat || folderBelowRoot.empty() || folderBelowRoot == ".") return outputFolder;
-    return (fs::path(outputFolder) / folderBelowRoot).string();
+    return platform::PathString(platform::FileSystemPath(outputFolder) / folderBelowRoot);
 }
 
 }  // namespace
@@ -102,30 +97,34 @@ std::string SaveFolderFor(const std::string& outputFolder, const fs::path& folde
 Plan MakePlan(const std::vector<std::string>& paths, const std::string& outputFolder,
               const PlanOptions& options) {
     Plan plan;
-    const std::optional<FolderId> output = IdentityOf(outputFolder);
+    const std::optional<FolderId> output = FolderIdentityOf(platform::FileSystemPath(outputFolder));
     std::vector<FoundFile> sources;
     for (const std::string& path : paths) {
+        const fs::path systemPath = platform::FileSystemPath(path);
         std::error_code ec;
-        if (!fs::is_directory(path, ec))
+        if (!fs::is_directory(systemPath, ec))
             sources.push_back({path, {}});
-        else if (IsInside(path, output))
+        else if (IsInside(systemPath, output))
             plan.insideOutput.push_back(path);
         else
-            CollectFolder(path, options.recursive, output, sources, plan.passedOver);
+            CollectFolder(systemPath, options.recursive, output, sources, plan.passedOver);
     }
     std::map<std::string, std::string> takenBy;
     std::set<fs::path> seen;  // a file named directly and found in a named folder runs once
     for (const FoundFile& found : sources) {
         std::error_code ec;
-        if (!seen.insert(fs::weakly_canonical(found.path, ec)).second) continue;
+        if (!seen.insert(fs::weakly_canonical(platform::FileSystemPath(found.path), ec)).second)
+            continue;
         PlannedFile file;
         file.source = found.path;
         file.saveFolder = SaveFolderFor(outputFolder, found.folderBelowRoot, options.flat);
         file.outputPath = OutputPathFor(file.saveFolder, found.path);
-        const auto [it, inserted] =
-            takenBy.emplace(fs::path(file.outputPath).lexically_normal().string(), found.path);
+        const fs::path outputPath = platform::FileSystemPath(file.outputPath);
+        const auto [it, inserted] = takenBy.emplace(
+            platform::ComparableName(platform::PathString(outputPath.lexically_normal())),
+            found.path);
         if (!inserted) file.clashWith = it->second;
-        file.copyExists = inserted && options.skipExisting && fs::exists(file.outputPath, ec);
+        file.copyExists = inserted && options.skipExisting && fs::exists(outputPath, ec);
         plan.files.push_back(std::move(file));
     }
     return plan;

@@ -12,6 +12,10 @@ namespace {
 // Enough rows to ride over the unevenness of decoding (a row of blocks at a time) without
 // holding much: 64 rows of a 12,000-pixel picture are 3 MB (four bytes a pixel, for inks).
 constexpr int64_t kRingRows = 64;
+// A thread that has to wait, the helper for rows or the reader for room, is woken once half the
+// ring is there, not for each row: every wake-up is a system call, and a slow one on some
+// systems (under wine each goes through its server).
+constexpr int64_t kBatchRows = kRingRows / 2;
 
 }  // namespace
 
@@ -56,7 +60,9 @@ void TRowHandOff::CmykRow(int32_t y, const uint8_t* inks, void* context) {
 void TRowHandOff::HandOver(int32_t y, const uint8_t* bytes, size_t count, bool inks,
                            void* context) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return handedOver_ - passedOn_ < kRingRows; });
+    if (handedOver_ - passedOn_ == kRingRows) {
+        changed_.wait(lock, [this] { return handedOver_ - passedOn_ <= kRingRows - kBatchRows; });
+    }
     const size_t slot = static_cast<size_t>(handedOver_ % kRingRows);
     lock.unlock();
     // The helper does not touch this slot before handedOver_ counts it.
@@ -64,14 +70,18 @@ void TRowHandOff::HandOver(int32_t y, const uint8_t* bytes, size_t count, bool i
     slots_[slot] = TSlot{y, inks, context};
     lock.lock();
     ++handedOver_;
-    changed_.notify_all();
+    // A waiting helper found the ring empty; it runs again once a batch is there.
+    if (handedOver_ - passedOn_ == kBatchRows) changed_.notify_all();
 }
 
 void TRowHandOff::PassRowsOn() {
     bool failed = false;
     for (;;) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return passedOn_ < handedOver_ || closed_; });
+        if (passedOn_ == handedOver_) {
+            changed_.wait(lock,
+                          [this] { return handedOver_ - passedOn_ >= kBatchRows || closed_; });
+        }
         if (passedOn_ == handedOver_) return;  // closed and empty
         const size_t slot = static_cast<size_t>(passedOn_ % kRingRows);
         lock.unlock();
@@ -92,7 +102,8 @@ void TRowHandOff::PassRowsOn() {
         }
         lock.lock();
         ++passedOn_;
-        changed_.notify_all();
+        // A waiting reader found the ring full; it goes on once a batch of room is free.
+        if (handedOver_ - passedOn_ == kRingRows - kBatchRows) changed_.notify_all();
     }
 }
 

@@ -1,20 +1,11 @@
 #include "library/uDLL.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <random>
 
 #include "base/corebudget.h"
 #include "base/errors.h"
-#include "base/unnamedfile.h"
+#include "base/platform.h"
 #include "document/radidario.h"
 #include "document/radidarproc.h"
 #include "document/radidarview.h"
@@ -41,74 +32,11 @@ constexpr int32_t kSharpenNeighbourhood = 4;
 // Each try decodes the source again; the box shrinks by a tenth or more each time.
 constexpr int kMostShrinkAttempts = 12;
 
-// Absolute and with "." and ".." resolved by name (symbolic links are not followed here).
-std::filesystem::path Expand(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? std::filesystem::path() : absolute.lexically_normal();
-}
-
-bool StatPath(const std::filesystem::path& path, struct stat& info) {
-    return !path.empty() && ::stat(path.c_str(), &info) == 0;
-}
-
-// Messages name the output the caller asked for, not the temporary file.
-[[noreturn]] void RaiseWriteError(const std::string& target) {
-    throw EInOutError("Cannot write " + target + ": " + std::strerror(errno));
-}
-
-void WriteAll(int fd, const uint8_t* data, int64_t size, const std::string& target) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            RaiseWriteError(target);
-        }
-        data += written;
-        size -= written;
-    }
-}
-
-// Writes `data` into a file without a name in the target's folder, then names it under a
-// temporary name and renames that over the target: a failed write leaves no truncated file
-// and an older file stays intact, and a process killed while writing leaves nothing. On file
-// systems without unnamed files the temporary name is there during the write instead.
+// A failed write leaves no truncated file and an older file stays intact.
 void WriteFileReplacing(const std::string& target, const uint8_t* data, int64_t size) {
-    const auto slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    const auto temporaryName = [&] {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".velkaro-%016llx.tmp",
-                      static_cast<unsigned long long>(random()));
-        return folder + suffix;
-    };
-    bool named = false;
-    std::string temporary = temporaryName();
-    int fd = OpenFileToBeNamed(folder, 0666, temporaryName, &named, &temporary);
-    if (fd < 0) RaiseWriteError(target);
-    try {
-        WriteAll(fd, data, size, target);
-        if (!named) {
-            // A name taken meanwhile is tried again under another.
-            for (int attempt = 0; attempt < 100 && !named; ++attempt) {
-                temporary = temporaryName();
-                named = NameUnnamedFile(fd, temporary);
-                if (!named && errno != EEXIST) break;
-            }
-            if (!named) RaiseWriteError(target);
-        }
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0) RaiseWriteError(target);
-        if (::rename(temporary.c_str(), target.c_str()) != 0) RaiseWriteError(target);
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        if (named) ::unlink(temporary.c_str());
-        throw;
-    }
+    platform::TFileReplacement file(target);
+    file.Write(data, size);
+    file.Commit();
 }
 
 // Pictures whose rows stay put in memory as B,G,R can be encoded from two threads at once.
@@ -259,32 +187,26 @@ void ConvertChecked(const ResizeRequest& request, ResizeResult& result) {
 }  // namespace
 
 int32_t CheckRequestPaths(const std::string& sourcePath, const std::string& saveFolder) {
-    const std::filesystem::path source = Expand(sourcePath);
-    struct stat sourceInfo {};
-    if (sourcePath.empty() || !StatPath(source, sourceInfo) || !S_ISREG(sourceInfo.st_mode)) {
-        return 2;
-    }
-    const std::filesystem::path folder = Expand(saveFolder);
-    struct stat folderInfo {};
-    if (saveFolder.empty() || !StatPath(folder, folderInfo) || !S_ISDIR(folderInfo.st_mode)) {
-        return 5;
-    }
+    const std::string source = platform::ExpandPath(sourcePath);
+    if (platform::KindOf(source) != platform::TPathKind::File) return 2;
+    const std::string folder = platform::ExpandPath(saveFolder);
+    if (platform::KindOf(folder) != platform::TPathKind::Folder) return 5;
     // One folder however it is spelled: compare identities, not names.
-    struct stat sourceFolderInfo {};
-    if (StatPath(source.parent_path(), sourceFolderInfo) &&
-        sourceFolderInfo.st_dev == folderInfo.st_dev &&
-        sourceFolderInfo.st_ino == folderInfo.st_ino) {
-        return 4;
-    }
+    const auto sourceFolder = platform::IdentityOf(platform::ParentFolder(source));
+    if (sourceFolder && sourceFolder == platform::IdentityOf(folder)) return 4;
     return 0;
 }
 
 std::string OutputPathFor(const std::string& saveFolder, const std::string& sourcePath) {
-    std::string name = sourcePath.substr(sourcePath.rfind('/') + 1);
+    const auto nameStart =
+        std::find_if(sourcePath.rbegin(), sourcePath.rend(), platform::IsPathSeparator);
+    std::string name(nameStart.base(), sourcePath.end());
     const auto dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
     std::string path = saveFolder;
-    if (path.empty() || path.back() != '/') path += '/';
+    if (path.empty() || !platform::IsPathSeparator(path.back())) {
+        path += platform::FolderSeparator();
+    }
     return path + name + ".jpg";
 }
 

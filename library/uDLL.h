@@ -90,8 +90,8 @@ ResizeResult Resize(const ResizeRequest& request) noexcept;
 // is no existing folder) or 4 (save folder is the source's folder), checked in that order.
 int32_t CheckRequestPaths(const std::string& sourcePath, const std::string& saveFolder);
 
-// The save folder as given, a "/" unless it ends in one, then the source's file name with its
-// extension replaced by ".jpg".
+// The save folder as given, a separator unless it ends in one ("/"; on Windows "\" unless it
+// ends in "\", "/" or ":"), then the source's file name with its extension replaced by ".jpg".
 std::string OutputPathFor(const std::string& saveFolder, const std::string& sourcePath);
 
 }  // namespace velkaro

@@ -8,10 +8,9 @@
 namespace velkaro {
 namespace {
 
-// k = intensity / 10 as a double is exactly mantissa × 2^-shift; (p - m) × k + p is then the
-// integer (p - m) × mantissa + p × 2^shift over 2^shift, which 128-bit integers hold exactly.
-__extension__ using TInt128 = __int128;
-
+// k = intensity / 10 as a double is exactly mantissa × 2^-shift (shift > 0 for every 32-bit
+// intensity, 0 when k is 0), so (p - m) × k + p is exactly (A + p × 2^shift) / 2^shift with
+// A = (p - m) × mantissa, |A| < 2^61.
 struct TExactFactor {
     int64_t mantissa = 0;
     int shift = 0;
@@ -26,17 +25,10 @@ TExactFactor ExactFactor(int32_t intensity) {
     return {mantissa, 53 - exponent};
 }
 
+// That quotient truncated toward zero is p + floor(A / 2^shift) where this is not negative,
+// and at most 0 where it is: both clamp alike, and 64-bit integers suffice.
 uint8_t Evaluate(const TExactFactor& factor, int32_t p, int32_t mean) {
-    TInt128 value;
-    if (factor.shift <= 0) {
-        value =
-            static_cast<TInt128>(p - mean) * factor.mantissa * (int64_t{1} << -factor.shift) + p;
-    } else {
-        const TInt128 numerator = static_cast<TInt128>(p - mean) * factor.mantissa +
-                                  (static_cast<TInt128>(p) << factor.shift);
-        // Truncation toward zero.
-        value = numerator >= 0 ? numerator >> factor.shift : -((-numerator) >> factor.shift);
-    }
+    const int64_t value = p + ((int64_t{p - mean} * factor.mantissa) >> factor.shift);
     if (value < 0) return 0;
     if (value > 255) return 255;
     return static_cast<uint8_t>(value);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds three flavours and runs every test in each through CTest: optimised,
-# AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer (without the Qt tester).
+# AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer (without the Qt tester);
+# then the 32-bit and 64-bit Windows builds, tested under wine (scripts/windows.sh).
 # After each run it lists the tests skipped and why (scripts/skipped_tests.py); with
 # VELKARO_UNEXPECTED_SKIPS set to a regular expression, a skip whose reason matches it fails
 # the run (.ci/run names what CI's own set-up provides).
@@ -26,3 +27,6 @@ for flavour in release asan tsan; do
     ${VELKARO_UNEXPECTED_SKIPS:+--fail-on "$VELKARO_UNEXPECTED_SKIPS"} || status=1
   [ "$status" -eq 0 ] || exit "$status"
 done
+
+echo "== windows builds"
+scripts/windows.sh

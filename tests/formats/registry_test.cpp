@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "base/platform.h"
 #include "formats/filetypes.h"
 #include "support/param_names.h"
 
@@ -78,6 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionCase{"pdf", ioPDF}, ExtensionCase{"", ioNone}, ExtensionCase{".", ioNone},
         ExtensionCase{"..jpg", ioNone}, ExtensionCase{"txt", ioNone}, ExtensionCase{"avi", ioNone}),
     testing::PrintedName());
+
+// Only the file name has an extension: a "." in a folder name does not count, whichever
+// separator the system writes between them.
+TEST(FormatRegistry, ExtensionOfAFileName) {
+    const std::string separator(1, platform::FolderSeparator());
+    EXPECT_EQ(FileExtensionOf("photo.JPG"), ".jpg");
+    EXPECT_EQ(FileExtensionOf("a.b.tif"), ".tif");
+    EXPECT_EQ(FileExtensionOf("scan"), "");
+    EXPECT_EQ(FileExtensionOf("album.2024/scan"), "");
+    EXPECT_EQ(FileExtensionOf("album.2024" + separator + "scan"), "");
+    EXPECT_EQ(FileExtensionOf("album.2024" + separator + "scan.PNG"), ".png");
+}
 
 TEST(FormatRegistry, ExtensionsByIndex) {
     EXPECT_EQ(FormatExtensionCount(ioJPEG), 4);

@@ -1,10 +1,11 @@
 #include "image/blockalloc.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+
+#include "base/platform.h"
 
 namespace velkaro {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // Pages wholly before the end read as zero once released; the page the end falls in stays, and
 // so does the block's first page (it begins before the data).
 TEST(MemoryBlock, ReleasedPagesReadAsZeroAndTheRestStays) {
-    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t page = platform::PageSize();
     TMemoryBlock block = TMemoryBlock::AllocatePassing(8 * page);
     ASSERT_TRUE(block);
     std::fill(block.Data(), block.Data() + block.Size(), uint8_t{7});

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/batchplan.h"
 #include "library/uDLL.h"
 
 namespace fs = std::filesystem;
@@ -50,8 +51,8 @@ void ConvertAll(const std::vector<fs::path>& sources, const fs::path& folder, in
 }  // namespace
 
 TEST(Concurrency, EightThreadsMatchOneThreadByteForByte) {
-    // Every sample picture and a file of each format read through its own library, copied
-    // under several names so eight threads overlap in time.
+    // Every sample picture and a file of each format read through its own library (where the
+    // build has those), copied under several names so eight threads overlap in time.
     TempFolder input("velkaro-conc-in"), single("velkaro-conc-1"), parallel("velkaro-conc-8");
     std::vector<fs::path> pictures;
     for (const auto& entry : fs::directory_iterator(VELKARO_SAMPLES_DIR)) {
@@ -59,7 +60,8 @@ TEST(Concurrency, EightThreadsMatchOneThreadByteForByte) {
     }
     for (const char* fixture :
          {"heif/hevc_rgb.heic", "heif/av1_grid.avif", "webp/alpha_lossy.webp", "jxl/lossy.jxl"}) {
-        pictures.push_back(fs::path(VELKARO_TEST_DATA) / fixture);
+        if (velkaro::HasPictureExtension(fixture))
+            pictures.push_back(fs::path(VELKARO_TEST_DATA) / fixture);
     }
     std::vector<fs::path> sources;
     for (const fs::path& picture : pictures) {

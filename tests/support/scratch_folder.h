@@ -1,9 +1,10 @@
 // A fresh folder under the temporary folder, removed with everything in it at the end of a test.
 #pragma once
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,15 @@ namespace velkaro::testing {
 class ScratchFolder {
   public:
     ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velkaro-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+        std::random_device random;
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        // A name taken already is drawn again.
+        for (int attempt = 0; attempt < 100 && path_.empty() && !error; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "velkaro-%08x", static_cast<unsigned>(random()));
+            if (std::filesystem::create_directory(base / name, error)) path_ = base / name;
+        }
     }
     ~ScratchFolder() {
         std::error_code ignored;

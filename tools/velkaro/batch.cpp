@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/corebudget.h"
+#include "base/platform.h"
 
 namespace velkaro::cli {
 
@@ -17,10 +18,10 @@ FileOutcome Convert(const PlannedFile& file, const BatchSettings& settings) {
     outcome.file = file;
     outcome.started = true;
     std::error_code ec;
-    const auto size = std::filesystem::file_size(file.source, ec);
+    const auto size = std::filesystem::file_size(platform::FileSystemPath(file.source), ec);
     outcome.inputBytes = ec ? 0 : static_cast<int64_t>(size);
     if (!file.Runs()) return outcome;
-    std::filesystem::create_directories(file.saveFolder, ec);
+    std::filesystem::create_directories(platform::FileSystemPath(file.saveFolder), ec);
     if (ec) {
         outcome.result.error = "cannot make the folder " + file.saveFolder + ": " + ec.message();
         return outcome;

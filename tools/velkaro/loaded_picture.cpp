@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/platform.h"
 #include "document/radidario.h"
 #include "formats/detect.h"
 #include "formats/filetypes.h"
@@ -13,7 +14,7 @@ namespace velkaro::cli {
 LoadedPicture LoadPicture(const std::string& path, bool byExtension) {
     LoadedPicture picture;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(platform::FileSystemPath(path), ec)) {
         picture.error = "not an existing file";
         return picture;
     }

@@ -1,9 +1,9 @@
 // velkaro: batch conversion of pictures into JPEG copies that fit a box and a target size.
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "tools/velkaro/commands.h"
 
 namespace {
@@ -28,8 +28,8 @@ const char* const kHelp =
 int main(int argc, char** argv) {
     // A closed standard output (velkaro ... | head) shows as a write error the commands
     // report, instead of ending the process silently.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    velkaro::platform::IgnoreBrokenPipes();
+    std::vector<std::string> args = velkaro::platform::CommandLineArguments(argc, argv);
     if (args.empty()) {
         std::fputs(kHelp, stderr);
         return 2;

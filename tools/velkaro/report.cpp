@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/platform.h"
 #include "tools/velkaro/text.h"
 #include "tools/velkaro/warnings.h"
 
@@ -18,7 +19,8 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
 }  // namespace
 
 ReportWriter::ReportWriter(const std::string& path)
-    : out_(path, std::ios::out | std::ios::trunc), csv_(EndsWithIgnoringCase(path, ".csv")) {
+    : out_(platform::FileSystemPath(path), std::ios::out | std::ios::trunc),
+      csv_(EndsWithIgnoringCase(path, ".csv")) {
     if (!out_)
         throw std::runtime_error("cannot create the report " + path + ": " + std::strerror(errno));
     if (csv_)

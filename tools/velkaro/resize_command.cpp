@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/platform.h"
 #include "formats/toolkit/sizelimit.h"
 #include "tools/velkaro/batch.h"
 #include "tools/velkaro/commands.h"
@@ -38,16 +37,17 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
         std::fprintf(err, "velkaro resize: %s\n", note.c_str());
 
     std::error_code ec;
-    std::filesystem::create_directories(options->outputFolder, ec);
+    std::filesystem::create_directories(platform::FileSystemPath(options->outputFolder), ec);
     if (ec) {
         std::fprintf(err, "velkaro resize: cannot create the output folder %s: %s\n",
                      TerminalText(options->outputFolder).c_str(), ec.message().c_str());
         return 1;
     }
     // Said once here rather than once per picture.
-    if (::access(options->outputFolder.c_str(), W_OK) != 0) {
+    if (!platform::CanCreateFilesIn(options->outputFolder)) {
         std::fprintf(err, "velkaro resize: cannot write into the output folder %s: %s\n",
-                     TerminalText(options->outputFolder).c_str(), std::strerror(errno));
+                     TerminalText(options->outputFolder).c_str(),
+                     platform::LastErrorText().c_str());
         return 1;
     }
     std::unique_ptr<ReportWriter> report;
@@ -80,7 +80,7 @@ int RunResize(const std::vector<std::string>& args, FILE* out, FILE* err) {
     const Verbosity verbosity = options->quiet     ? Verbosity::kQuiet
                                 : options->verbose ? Verbosity::kVerbose
                                                    : Verbosity::kNormal;
-    ProgressDisplay progress(static_cast<int>(plan.size()), verbosity, isatty(fileno(err)) != 0,
+    ProgressDisplay progress(static_cast<int>(plan.size()), verbosity, platform::IsTerminal(err),
                              out, err);
     const StopSignals signals;
     BatchSettings settings;

@@ -2,19 +2,16 @@
 // and lets the running ones finish; a second one cancels those too.
 #pragma once
 
-#include <signal.h>
-
 #include <atomic>
-#include <thread>
+
+#include "base/platform.h"
 
 namespace velkaro::cli {
 
 class StopSignals {
   public:
-    // Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it starts from
-    // now on, and waits for them on a thread of its own. Create it before the workers.
+    // Takes over the stop requests of the process. Create it before the workers.
     StopSignals();
-    ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
@@ -24,15 +21,13 @@ class StopSignals {
     int Signal() const { return signal_.load(); }
 
   private:
-    void Wait();
+    void OnRequest(int signal);
 
-    sigset_t signals_{};
-    sigset_t previousMask_{};
     std::atomic<bool> stopStarting_{false};
     std::atomic<bool> cancelRunning_{false};
     std::atomic<int> signal_{0};
-    std::atomic<bool> finished_{false};
-    std::thread waiter_;
+    // Last, so that it ends before the flags it sets.
+    platform::TStopRequests requests_;
 };
 
 }  // namespace velkaro::cli
