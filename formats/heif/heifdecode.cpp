@@ -2,6 +2,8 @@
 
 #include "formats/heif/heiflibrary.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,23 @@ std::unique_ptr<const heif_image, TImageDeleter> Decode(heif_context* context,
     return owned;
 }
 
+// A file may store its colours multiplied by their alpha; libheif hands them out so. Divided
+// again here (rounded), they are what the picture shows over any background; fully
+// transparent pixels keep their zeros. `Sample` is uint8_t or uint16_t, `top` its largest value.
+template <typename Sample>
+void UndoPremultipliedAlpha(uint8_t* rgba, int32_t width, uint32_t top) {
+    for (int32_t x = 0; x < width; ++x, rgba += 4 * sizeof(Sample)) {
+        Sample pixel[4];
+        std::memcpy(pixel, rgba, sizeof pixel);  // deep rows may sit at any address
+        const uint32_t alpha = pixel[3];
+        if (alpha == 0 || alpha >= top) continue;
+        for (int c = 0; c < 3; ++c) {
+            pixel[c] = static_cast<Sample>(std::min(top, (pixel[c] * top + alpha / 2) / alpha));
+        }
+        std::memcpy(rgba, pixel, sizeof pixel);
+    }
+}
+
 }  // namespace
 
 bool DecodeHeifPicture(heif_context* context, const heif_image_handle* picture, bool alpha,
@@ -77,8 +96,22 @@ bool DecodeHeifPicture(heif_context* context, const heif_image_handle* picture, 
         heiflib::heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (rows == nullptr || !target.Begin(width, height, alpha, true)) return false;
     const int channels = alpha ? 4 : 3;
+    const bool premultiplied =
+        alpha && heiflib::heif_image_handle_is_premultiplied_alpha(picture) != 0;
+    std::vector<uint8_t> straight(premultiplied ? static_cast<size_t>(width) * 4 * (deep ? 2 : 1)
+                                                : 0);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rows + static_cast<ptrdiff_t>(y) * stride;
+        if (premultiplied) {
+            std::memcpy(straight.data(), row, straight.size());
+            if (deep) {
+                UndoPremultipliedAlpha<uint16_t>(straight.data(), width,
+                                                 (1u << std::clamp(bits, 8, 16)) - 1);
+            } else {
+                UndoPremultipliedAlpha<uint8_t>(straight.data(), width, 255);
+            }
+            row = straight.data();
+        }
         if (deep) {
             target.PutDeepRow(y, 0, width, row, channels, bits);
         } else {

@@ -20,6 +20,7 @@
     X(heif_image_handle_get_ispe_height)                \
     X(heif_image_handle_get_luma_bits_per_pixel)        \
     X(heif_image_handle_has_alpha_channel)              \
+    X(heif_image_handle_is_premultiplied_alpha)         \
     X(heif_image_handle_get_color_profile_type)         \
     X(heif_image_handle_get_raw_color_profile_size)     \
     X(heif_image_handle_get_raw_color_profile)          \

@@ -28,6 +28,9 @@ avif --grid 2x2 "$scratch/big.png" av1_grid.avif
 avif "$scratch/rgb.png" "$scratch/second.png" av1_sequence.avif
 avif --irot 3 --exif "$scratch/exif.tiff" --xmp "$scratch/xmp.xml" --icc "$scratch/profile.icc" \
   "$scratch/rgb.png" av1_metadata.avif
+# Colours stored multiplied by their alpha, without loss (8 and 10 bits).
+avif --lossless --premultiply "$scratch/rgba.png" av1_premultiplied.avif
+avif --lossless -d 10 --premultiply "$scratch/rgba.png" av1_premultiplied10.avif
 
 for file in *.heic *.avif; do
   name=${file%.*}
@@ -38,4 +41,8 @@ for file in *.heic *.avif; do
   fi
   heif-convert --quiet "$scratch/$file" "$scratch/$name.png" >/dev/null
   /usr/bin/python3 ../library_fixtures.py yardstick "$scratch/$name.png" "$name"
+done
+# heif-convert hands premultiplied colours out as stored; their yardstick is the straight source.
+for name in av1_premultiplied av1_premultiplied10; do
+  /usr/bin/python3 ../library_fixtures.py yardstick "$scratch/rgba.png" "$name"
 done

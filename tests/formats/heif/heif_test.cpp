@@ -36,6 +36,34 @@ TEST(HeifYardstick, FixturesDecodeAsHeifConvertDecodesThem) {
     }
 }
 
+// Colours stored multiplied by their alpha come back divided by it, within what the
+// multiplication rounded away (255 / alpha); left multiplied they would be far darker.
+TEST(Heif, PremultipliedColoursAreDividedByTheirAlpha) {
+    for (const std::string name : {"av1_premultiplied", "av1_premultiplied10"}) {
+        SCOPED_TRACE(name);
+        const std::string base = testing::FixturePath("heif", name);
+        const testing::TPpmPicture straight = testing::ReadPpm(base + ".ppm");
+        const testing::TPpmPicture alpha = testing::ReadPpm(base + ".alpha.ppm");
+        TReaderRun run;
+        run.Read(ReadHeif, Fixture(name + ".avif"));
+        ASSERT_FALSE(run.aborting);
+        ASSERT_TRUE(run.mask != nullptr);
+        for (int y = 0; y < straight.height; ++y) {
+            for (int x = 0; x < straight.width; ++x) {
+                const int a = alpha.At(x, y).r;
+                ASSERT_EQ(run.mask->Pixel(x, y), a);
+                if (a == 0) continue;
+                const TRGB got = run.bitmap.Pixels_ie24RGB(x, y);
+                const TRGB want = straight.At(x, y);
+                const int tolerance = 255 / a + 1;
+                ASSERT_LE(std::abs(got.r - want.r), tolerance) << x << "," << y << " alpha " << a;
+                ASSERT_LE(std::abs(got.g - want.g), tolerance) << x << "," << y << " alpha " << a;
+                ASSERT_LE(std::abs(got.b - want.b), tolerance) << x << "," << y << " alpha " << a;
+            }
+        }
+    }
+}
+
 class HeifHeader : public ::testing::TestWithParam<testing::TExpectedRecord> {};
 
 TEST_P(HeifHeader, FillsTheRecordWithoutDecoding) {
