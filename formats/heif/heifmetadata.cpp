@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/heif/heifcolour.h"
 #include "formats/ioparams.h"
 #include "formats/toolkit/metadatablocks.h"
 
@@ -49,7 +50,10 @@ void TakeBlocks(const heif_image_handle* picture, TIOParamsVals& params,
 
 void TakeProfile(const heif_image_handle* picture, TIOParamsVals& params) {
     const heif_color_profile_type type = heiflib::heif_image_handle_get_color_profile_type(picture);
-    if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return;
+    if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) {
+        TakeIccProfile(ProfileOfColourDescription(picture), params);
+        return;
+    }
     std::vector<uint8_t> profile(heiflib::heif_image_handle_get_raw_color_profile_size(picture));
     if (profile.empty() ||
         heiflib::heif_image_handle_get_raw_color_profile(picture, profile.data()).code !=

@@ -28,6 +28,11 @@ avif --grid 2x2 "$scratch/big.png" av1_grid.avif
 avif "$scratch/rgb.png" "$scratch/second.png" av1_sequence.avif
 avif --irot 3 --exif "$scratch/exif.tiff" --xmp "$scratch/xmp.xml" --icc "$scratch/profile.icc" \
   "$scratch/rgb.png" av1_metadata.avif
+# Colours described by code points instead of a profile: Display P3; BT.709 with a linear
+# curve; BT.2020 with the PQ curve of HDR pictures, which no profile can say.
+avif --cicp 12/13/6 "$scratch/rgb.png" av1_display_p3.avif
+avif --cicp 1/8/6 "$scratch/rgb.png" av1_linear.avif
+avif --cicp 9/16/9 "$scratch/rgb.png" av1_bt2020_pq.avif
 # Colours stored multiplied by their alpha, without loss (8 and 10 bits).
 avif --lossless --premultiply "$scratch/rgba.png" av1_premultiplied.avif
 avif --lossless -d 10 --premultiply "$scratch/rgba.png" av1_premultiplied10.avif

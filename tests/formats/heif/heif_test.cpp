@@ -64,6 +64,29 @@ TEST(Heif, PremultipliedColoursAreDividedByTheirAlpha) {
     }
 }
 
+// A colour description without a profile becomes the profile it stands for, in the record and
+// in the copy's chunks; sRGB needs none, and the PQ curve of HDR pictures no profile says.
+TEST(Heif, ColourDescriptionsBecomeTheProfilesTheyStandFor) {
+    const struct {
+        const char* file;
+        std::string profile;
+    } cases[] = {{"av1_display_p3.avif", "Display P3"},
+                 {"av1_linear.avif", "BT.709 linear"},
+                 {"av1_rgb.avif", ""},
+                 {"av1_bt2020_pq.avif", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TReaderRun run;
+        run.Read(ReadHeif, Fixture(c.file), true);
+        ASSERT_FALSE(run.aborting);
+        EXPECT_EQ(run.params.HasSourceColorProfile(), !c.profile.empty());
+        if (run.params.HasSourceColorProfile()) {
+            EXPECT_EQ(run.params.SourceColorProfile().Description(), c.profile);
+        }
+        EXPECT_EQ(run.params.JpegMarkerList.Count(), c.profile.empty() ? 0 : 1);
+    }
+}
+
 class HeifHeader : public ::testing::TestWithParam<testing::TExpectedRecord> {};
 
 TEST_P(HeifHeader, FillsTheRecordWithoutDecoding) {
