@@ -26,9 +26,11 @@ struct TLayout {
 // Decodes the first frame into `pixels`. libjxl's pixel callback would cost it a float copy of
 // the whole picture; a buffer of 8-bit (or 16-bit) samples does not.
 bool DecodeInto(std::span<const uint8_t> file, const TJxlHeader& header, const TLayout& layout,
-                TMemoryBlock& pixels) {
-    const TJxlDecoder decoder = NewJxlDecoder(file, JXL_DEC_FULL_IMAGE);
+                TMemoryBlock& pixels, TProgressRec& progress) {
+    const TJxlDecoder decoder = NewJxlDecoder(JXL_DEC_FULL_IMAGE);
     if (!decoder) return false;
+    TJxlStepwiseInput input(decoder.get(), file);
+    if (!input.Start()) return false;
     const std::vector<TCoreLease> leases = LeaseSpareCores();
     std::unique_ptr<void, TRunnerDeleter> runner;
     if (!leases.empty()) {
@@ -51,6 +53,11 @@ bool DecodeInto(std::span<const uint8_t> file, const TJxlHeader& header, const T
                     return false;
                 }
                 break;
+            case JXL_DEC_NEED_MORE_INPUT:
+                if (!input.Next()) return false;
+                progress.ReportPercent(input.PercentTaken());
+                if (progress.IsAborting()) return false;
+                break;
             case JXL_DEC_FULL_IMAGE:  // the first frame is all that is wanted
                 return true;
             default:  // an error, or the file ends early
@@ -69,7 +76,7 @@ bool DecodeJxlFrame(std::span<const uint8_t> file, const TJxlHeader& header, TRg
                          static_cast<size_t>(header.width) * channels * (deep ? 2 : 1)};
     TMemoryBlock pixels = TMemoryBlock::AllocatePassing(layout.stride * header.height);
     // A frame cut short leaves the rows libjxl never reached black, as other readers do.
-    const bool decoded = pixels && DecodeInto(file, header, layout, pixels);
+    const bool decoded = pixels && DecodeInto(file, header, layout, pixels, progress);
     if (!pixels || progress.IsAborting() ||
         !target.Begin(header.width, header.height, header.alpha, true)) {
         return false;
@@ -81,10 +88,11 @@ bool DecodeJxlFrame(std::span<const uint8_t> file, const TJxlHeader& header, TRg
         } else {
             target.PutRow(y, 0, header.width, row, channels);
         }
-        // Rows handed on give their memory back.
+        // Rows handed on give their memory back. Progress went with the file's bytes.
         pixels.ReleasePagesBefore((y + 1) * layout.stride);
-        if (target.Progress(y + 1)) return false;
+        if (progress.IsAborting()) return false;
     }
+    if (decoded) progress.ReportPercent(100);
     return decoded;
 }
 

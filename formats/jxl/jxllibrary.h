@@ -12,6 +12,7 @@
     X(JxlDecoderSubscribeEvents)          \
     X(JxlDecoderSetInput)                 \
     X(JxlDecoderCloseInput)               \
+    X(JxlDecoderReleaseInput)             \
     X(JxlDecoderProcessInput)             \
     X(JxlDecoderGetBasicInfo)             \
     X(JxlDecoderGetColorAsEncodedProfile) \

@@ -25,6 +25,7 @@ struct TReaderRun {
     bool aborting = false;
     TSizeRefusal refusal;
     std::unique_ptr<TIEMask> mask;
+    TIEProgressEvent onProgress;  // given the reader's progress reports
 
     TReaderRun& Read(TReaderFunction read, const std::vector<uint8_t>& bytes,
                      bool headerOnly = false) {
@@ -32,6 +33,7 @@ struct TReaderRun {
         TProgressRec progress;
         progress.Aborting = &aborting;
         progress.Refusal = &refusal;
+        progress.fOnProgress = onProgress;
         TIEReadOptions options;
         options.headerOnly = headerOnly;
         options.rowStream = rowStream;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,26 @@ std::vector<uint8_t> Declaring(uint32_t width, uint32_t height) {
         bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
     bytes.resize(bytes.size() + 16);
     return bytes;
+}
+
+// libjxl takes the file a step at a time: progress follows its bytes, and a stop asked for in
+// a report ends the read at the next step, without a picture.
+TEST(Jxl, ReportsProgressWhileDecodingAndStopsWhenAsked) {
+    const std::vector<uint8_t> file = Fixture("lossy.jxl");
+    std::vector<int32_t> percents;
+    TReaderRun run;
+    run.onProgress = [&](void*, int32_t percent) { percents.push_back(percent); };
+    run.Read(ReadJxl, file);
+    ASSERT_FALSE(run.aborting);
+    EXPECT_GE(percents.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
+
+    TReaderRun stopped;
+    stopped.onProgress = [&](void*, int32_t) { stopped.aborting = true; };
+    stopped.Read(ReadJxl, file);
+    EXPECT_TRUE(stopped.aborting);
+    EXPECT_TRUE(stopped.bitmap.IsEmpty());
 }
 
 TEST(Jxl, ADeclaredSizeOverTheCeilingIsRefusedWithItsReason) {
