@@ -96,11 +96,10 @@ std::string NameOf(heif_color_primaries primaries, TTransferCurve curve) {
 
 std::vector<uint8_t> ProfileOfColourDescription(const heif_image_handle* picture) {
     heif_color_profile_nclx* described = nullptr;
-    if (heiflib::heif_image_handle_get_nclx_color_profile(picture, &described).code !=
-        heif_error_Ok) {
-        return {};
-    }
+    const heif_error error = heiflib::heif_image_handle_get_nclx_color_profile(picture, &described);
+    // libheif hands the description out also with an error about one of its codes.
     const std::unique_ptr<heif_color_profile_nclx, TNclxFreer> nclx(described);
+    if (error.code != heif_error_Ok || !nclx) return {};
     const std::optional<TTransferCurve> curve = CurveOf(nclx->transfer_characteristics);
     if (!curve) return {};
     const bool srgbPrimaries = nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
