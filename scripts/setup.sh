@@ -4,8 +4,7 @@
 #   scripts/setup.sh           build, test and run (also the Windows cross-build and wine)
 #   scripts/setup.sh --package the tools scripts/package.sh needs for Debian packages
 #   scripts/setup.sh --bench   also the peer tools bench/compare.sh times, and clang for scripts/fuzz.sh
-#   scripts/setup.sh --memcheck  also valgrind for scripts/memcheck.sh
-# The options combine: scripts/setup.sh --bench --memcheck
+# The options combine: scripts/setup.sh --bench --package
 set -euo pipefail
 
 packages=(
@@ -33,6 +32,8 @@ packages=(
   # test-only: the newer formats' own encoders make their fixtures and their decoders are the
   # yardsticks
   libheif-examples libavif-bin webp libjxl-tools
+  # test-only: valgrind's memcheck runs the newer formats' readers (and scripts/memcheck.sh)
+  valgrind
   # Windows: the mingw-w64 cross compilers (POSIX threads, for std::thread), zlib for them,
   # the assembler of libjpeg-turbo's SIMD code, dpkg-source for Debian's source packages of
   # the other codecs, wine for 64-bit and 32-bit programs, zip for the release archives
@@ -43,10 +44,9 @@ packages=(
 for option in "$@"; do
   case "$option" in
     --bench) packages+=(imagemagick libvips-tools time clang) ;;
-    --memcheck) packages+=(valgrind) ;;
     # Debian packages: shared-library dependencies, the package checker
     --package) packages+=(dpkg-dev lintian) ;;
-    *) echo "usage: scripts/setup.sh [--bench] [--memcheck] [--package]" >&2; exit 2 ;;
+    *) echo "usage: scripts/setup.sh [--bench] [--package]" >&2; exit 2 ;;
   esac
 done
 

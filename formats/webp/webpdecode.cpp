@@ -22,10 +22,11 @@ struct TDecoderDeleter {
 };
 
 // A decoder writing into `pixels`; it filters lossy pictures on a thread of its own when
-// `spareCore` holds a core for it.
-std::unique_ptr<WebPIDecoder, TDecoderDeleter> NewDecoder(TMemoryBlock& pixels, size_t stride,
+// `spareCore` holds a core for it. libwebp keeps pointers into `config` (its options and its
+// output) for the decoder's life, so `config` must outlive it.
+std::unique_ptr<WebPIDecoder, TDecoderDeleter> NewDecoder(WebPDecoderConfig& config,
+                                                          TMemoryBlock& pixels, size_t stride,
                                                           bool alpha, bool spareCore) {
-    WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return nullptr;
     config.options.use_threads = spareCore ? 1 : 0;
     // Opaque pictures come as B,G,R, the buffer's order, and need no reordering pass.
@@ -47,7 +48,8 @@ bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target) {
     TMemoryBlock pixels = TMemoryBlock::AllocatePassing(stride * frame.height);
     if (!pixels) return false;
     const std::optional<TCoreLease> spareCore = TCoreLease::TrySpare();
-    const auto decoder = NewDecoder(pixels, stride, frame.alpha, spareCore.has_value());
+    WebPDecoderConfig config;
+    const auto decoder = NewDecoder(config, pixels, stride, frame.alpha, spareCore.has_value());
     if (!decoder) return false;
     size_t given = 0;
     int32_t sent = 0;
