@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs the readers under valgrind's memcheck: every test program of tests/formats (the
 # velkaro_formats_*, _bmp_*, _png_*, _jpeg_* and _toolkit_* executables), then
-# `velkaro decode` on every picture file in the folders given (default: samples/ and
-# tests/data/ when present). Uses a plain Debug build in build-memcheck/ (configured and
+# `velkaro decode` on every picture file in the folders (or files) given (default: samples/
+# and tests/data/ when present). Uses a plain Debug build in build-memcheck/ (configured and
 # built when needed; sanitizers would hide what memcheck looks for). scripts/memcheck.supp
 # excuses the test framework's printing of parameter padding, nothing else.
 #   scripts/memcheck.sh [FOLDER...]
+#   scripts/memcheck.sh --decode-with VELKARO FOLDER...
+#                       only the pictures, decoded by the velkaro program given (an
+#                       unsanitized build; the test command runs the newer formats' fixtures so)
 # Exit status: 0 no memcheck report and every test passed; 1 a memcheck report or a test
 # failure; 2 valgrind missing (scripts/setup.sh --memcheck installs it). A picture that does
 # not load is listed and counted but is not a failure: hostile files are meant to fail
@@ -18,17 +21,21 @@ if ! command -v valgrind >/dev/null; then
   exit 2
 fi
 
-# Test programs are named velkaro_<folder>_<name> after tests/<...>/<folder>/<name>.cpp.
 tests=()
-while IFS= read -r source; do
-  folder=$(basename "$(dirname "$source")")
-  tests+=("velkaro_${folder}_$(basename "$source" .cpp)")
-done < <(find tests/formats -name '*_test.cpp' | sort)
-
-build=build-memcheck
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKARO_TESTER=OFF \
-  -DVELKARO_BENCH=OFF -DVELKARO_SANITIZE=OFF -DVELKARO_TSAN=OFF >/dev/null
-cmake --build "$build" --parallel 2 --target velkaro "${tests[@]}" >/dev/null
+velkaro=build-memcheck/velkaro
+if [ "${1:-}" = --decode-with ]; then
+  velkaro=$2
+  shift 2
+else
+  # Test programs are named velkaro_<folder>_<name> after tests/<...>/<folder>/<name>.cpp.
+  while IFS= read -r source; do
+    folder=$(basename "$(dirname "$source")")
+    tests+=("velkaro_${folder}_$(basename "$source" .cpp)")
+  done < <(find tests/formats -name '*_test.cpp' | sort)
+  cmake -S . -B build-memcheck -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKARO_TESTER=OFF \
+    -DVELKARO_BENCH=OFF -DVELKARO_SANITIZE=OFF -DVELKARO_TSAN=OFF >/dev/null
+  cmake --build build-memcheck --parallel 2 --target velkaro "${tests[@]}" >/dev/null
+fi
 
 folders=("$@")
 if [ "${#folders[@]}" -eq 0 ]; then
@@ -82,10 +89,10 @@ for test in "${tests[@]}"; do
     echo "skipped  ${skipped[$test]} (needs 80-bit long double)"
     filter=("--gtest_filter=-${skipped[$test]}")
   fi
-  run "$test" test "$build/tests/$test" "${filter[@]}"
+  run "$test" test "build-memcheck/tests/$test" "${filter[@]}"
 done
 for picture in "${pictures[@]}"; do
-  run "$picture" picture "$build/velkaro" decode "$picture" "$scratch/decoded.png"
+  run "$picture" picture "$velkaro" decode "$picture" "$scratch/decoded.png"
 done
 
 echo "memcheck: ${#tests[@]} test programs, ${#pictures[@]} pictures; $reports with memcheck reports, $test_failures test failures, $not_loaded pictures not loaded"
