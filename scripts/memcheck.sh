@@ -10,14 +10,14 @@
 #                       only the pictures, decoded by the velkaro program given (an
 #                       unsanitized build; the test command runs the newer formats' fixtures so)
 # Exit status: 0 no memcheck report and every test passed; 1 a memcheck report or a test
-# failure; 2 valgrind missing (scripts/setup.sh --memcheck installs it). A picture that does
+# failure; 2 valgrind missing (scripts/setup.sh installs it). A picture that does
 # not load is listed and counted but is not a failure: hostile files are meant to fail
 # cleanly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if ! command -v valgrind >/dev/null; then
-  echo "memcheck: valgrind is missing; run scripts/setup.sh --memcheck" >&2
+  echo "memcheck: valgrind is missing; run scripts/setup.sh" >&2
   exit 2
 fi
 
