@@ -60,6 +60,9 @@ for target in "${targets[@]}"; do
   echo "== ${target}_fuzz for ${seconds}s"
   # Leaks inside the readers' libraries are theirs (fuzz/library_findings); ours still stop it.
   export LSAN_OPTIONS="suppressions=$PWD/fuzz/library_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  # The readers built on libraries allocate much; without the allocation stacks and with a
+  # smaller quarantine the runs go about 40 % faster (replay a finding with the defaults).
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:quarantine_size_mb=16}
   log="build-fuzz/${target}_fuzz.log"
   "build-fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 ${FUZZ_RUNS:+-runs=$FUZZ_RUNS} -print_final_stats=1 -artifact_prefix="build-fuzz/findings/${target}/" \
