@@ -58,6 +58,13 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
     THeifFile file;
     if (!file.Open(stream))
         return progress.Fail(TLoadFailureKind::DamagedData, "not a readable HEIF file");
+    // Without its coding settings (no hvcC or av1C box) libheif knows no depth and decodes the
+    // stream at whatever size it claims: a 2 KB file took 42 s and 3 GB before its size could
+    // be checked. Such a file breaks the format's rules; libheif's own tool refuses it too.
+    if (heiflib::heif_image_handle_get_luma_bits_per_pixel(file.Primary()) < 1) {
+        return progress.Fail(TLoadFailureKind::DamagedData,
+                             "the picture's coding settings are missing");
+    }
     WriteRecord(file, family, sequenceFrames, params);
     TakeHeifMetadata(file.Primary(), params, progress);
     if (options.headerOnly) return;

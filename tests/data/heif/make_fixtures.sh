@@ -39,6 +39,8 @@ avif --lossless -d 10 --premultiply "$scratch/rgba.png" av1_premultiplied10.avif
 
 for file in *.heic *.avif; do
   name=${file%.*}
+  # Found by fuzzing, not made here: it has no coding settings, and no yardstick.
+  [ "$name" = no_coding_settings ] && continue
   # heif-convert takes no sequence brand: the copy it decodes names the still AVIF brand.
   cp "$file" "$scratch/$file"
   if [ "$(head -c 12 "$file" | tail -c 4)" = avis ]; then

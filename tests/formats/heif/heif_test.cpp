@@ -171,6 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"DeclaresLessThanItsStream", Declaring(40, 25)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A picture without its coding settings (no av1C box; found by fuzzing) is refused before
+// libheif decodes it at the huge size its stream claims: already when only the header is read.
+TEST(Heif, APictureWithoutCodingSettingsIsRefusedAtItsHeader) {
+    TReaderRun run;
+    run.Read(ReadHeif, Fixture("no_coding_settings.avif"), true);
+    EXPECT_TRUE(run.aborting);
+}
+
 TEST(Heif, ALoweredCeilingRefusesThePictureWithItsReason) {
     SetPixelCeiling(45 * 29 - 1);
     TReaderRun run;
