@@ -3,8 +3,10 @@
 #include "formats/webp/webp.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "base/corebudget.h"
 #include "formats/ioparams.h"
 #include "formats/toolkit/metadatablocks.h"
 #include "formats/toolkit/readguard.h"
@@ -59,12 +61,19 @@ void Read(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRe
     }
     // The canvas outside a smaller first frame is transparent.
     const bool covers = CoversCanvas(file, *frame);
+    // Filtering a lossy picture on a thread of its own shortens libwebp's decoding, the longer
+    // part, more than fitting the rows on the side shortens the rest: a spare core goes to it
+    // before the row target can take it. Lossless decoding has no such thread.
+    const std::optional<TCoreLease> spareCore =
+        frame->lossless ? std::nullopt : TCoreLease::TrySpare();
     TRgbRowTarget target(bitmap, options, progress);
     if (!target.Begin(params.Width, params.Height, frame->alpha || !covers, covers,
                       covers ? 255 : 0)) {
         return progress.Fail(TLoadFailureKind::OutOfMemory);
     }
-    if (!DecodeWebpFrame(*frame, target) || !frame->complete) progress.Fail();
+    if (!DecodeWebpFrame(*frame, target, spareCore.has_value()) || !frame->complete) {
+        progress.Fail();
+    }
     target.Finish();
 }
 

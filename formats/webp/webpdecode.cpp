@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
-#include "base/corebudget.h"
 #include "formats/toolkit/rgbrows.h"
 #include "image/blockalloc.h"
 
@@ -40,16 +38,15 @@ std::unique_ptr<WebPIDecoder, TDecoderDeleter> NewDecoder(WebPDecoderConfig& con
 
 }  // namespace
 
-bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target) {
+bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target, bool spareCore) {
     const int channels = frame.alpha ? 4 : 3;
     const size_t stride = static_cast<size_t>(frame.width) * channels;
     // libwebp wants room for the whole frame, but never goes back to rows it finished: their
     // pages are given back once the target has them, so only the rows in progress take memory.
     TMemoryBlock pixels = TMemoryBlock::AllocatePassing(stride * frame.height);
     if (!pixels) return false;
-    const std::optional<TCoreLease> spareCore = TCoreLease::TrySpare();
     WebPDecoderConfig config;
-    const auto decoder = NewDecoder(config, pixels, stride, frame.alpha, spareCore.has_value());
+    const auto decoder = NewDecoder(config, pixels, stride, frame.alpha, spareCore);
     if (!decoder) return false;
     size_t given = 0;
     int32_t sent = 0;

@@ -9,8 +9,9 @@ namespace velkaro {
 
 class TRgbRowTarget;
 
-// Decodes `frame` into `target` (readied for the canvas), at the frame's place on it. False when
+// Decodes `frame` into `target` (readied for the canvas), at the frame's place on it, a lossy
+// frame's filtering on a thread of its own when `spareCore` (a core is held for it). False when
 // the data are bad or end before the last row; the rows finished by then are in `target`.
-bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target);
+bool DecodeWebpFrame(const TWebpFrame& frame, TRgbRowTarget& target, bool spareCore);
 
 }  // namespace velkaro
