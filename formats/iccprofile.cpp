@@ -1,34 +1,23 @@
 #include "formats/iccprofile.h"
 
-#include <lcms2.h>
-
-#include <memory>
 #include <new>
 #include <string>
+#include <utility>
+
+#include "image/lcmsprofile.h"
 
 namespace velkaro {
 
-namespace {
-struct TProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-}  // namespace
-
 void TIEICC::LoadSRGB() {
-    const std::unique_ptr<void, TProfileCloser> profile(cmsCreate_sRGBProfile());
-    cmsUInt32Number size = 0;
-    if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) {
-        throw std::bad_alloc();
-    }
-    std::vector<uint8_t> bytes(size);
-    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) throw std::bad_alloc();
-    bytes.resize(size);
+    const UniqueProfile profile(cmsCreate_sRGBProfile());
+    std::vector<uint8_t> bytes = IccBytesOf(profile.get());
+    if (bytes.empty()) throw std::bad_alloc();
     raw_ = std::move(bytes);
 }
 
 std::string TIEICC::Description() const {
     if (raw_.empty()) return {};
-    const std::unique_ptr<void, TProfileCloser> profile(
+    const UniqueProfile profile(
         cmsOpenProfileFromMem(raw_.data(), static_cast<cmsUInt32Number>(raw_.size())));
     if (!profile) return {};
     char text[256] = {};

@@ -1,16 +1,13 @@
 #include "image/cmykprofile.h"
 
+#include "image/lcmsprofile.h"
+
 namespace velkaro {
 
 namespace {
 
 // Debian installs its default CMYK profile here (package libgs-common).
 constexpr const char* kCmykProfilePath = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
-
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using UniqueProfile = std::unique_ptr<void, ProfileCloser>;
 
 }  // namespace
 

@@ -5,12 +5,11 @@
 #include <array>
 #include <memory>
 
+#include "image/lcmsprofile.h"
+
 namespace velkaro {
 namespace {
 
-struct TProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
 struct TCurveFreer {
     void operator()(cmsToneCurve* curve) const { cmsFreeToneCurve(curve); }
 };
@@ -54,20 +53,14 @@ std::vector<uint8_t> RgbProfile(const TRgbPrimaries& primaries, TTransferCurve c
     if (!tone) return {};
     std::array<cmsToneCurve*, 3> curves{tone.get(), tone.get(), tone.get()};
     // Little CMS refuses primaries whose matrix cannot be inverted.
-    const std::unique_ptr<void, TProfileCloser> profile(
-        cmsCreateRGBProfile(&white, &triple, curves.data()));
+    const UniqueProfile profile(cmsCreateRGBProfile(&white, &triple, curves.data()));
     if (!profile) return {};
     const std::unique_ptr<cmsMLU, TMluFreer> name(cmsMLUalloc(nullptr, 1));
     if (!name || !cmsMLUsetASCII(name.get(), "en", "US", description.c_str()) ||
         !cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, name.get())) {
         return {};
     }
-    cmsUInt32Number size = 0;
-    if (!cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) return {};
-    std::vector<uint8_t> bytes(size);
-    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) return {};
-    bytes.resize(size);
-    return bytes;
+    return IccBytesOf(profile.get());
 }
 
 }  // namespace velkaro
